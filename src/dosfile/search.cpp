@@ -1,0 +1,117 @@
+// FindFirst, FindNext and the accessors of the entry found. The search record is this
+// module's own: it is the transfer area only for the length of each search request.
+#include <cstring>
+
+#include "dosfile/dosfile.h"
+#include "dosfile/internal.h"
+
+namespace dosfile {
+namespace {
+
+std::array<std::uint8_t, 128> g_record{};
+NameBuffer g_spec{};
+
+// Makes the record the transfer area for one request and gives the old one back after.
+class RecordAsTransferArea {
+ public:
+  RecordAsTransferArea() : saved_(Host().GetTransferArea()) {
+    Host().SetTransferArea(g_record.data());
+  }
+  ~RecordAsTransferArea() { Host().SetTransferArea(saved_); }
+  RecordAsTransferArea(const RecordAsTransferArea&) = delete;
+  RecordAsTransferArea& operator=(const RecordAsTransferArea&) = delete;
+
+ private:
+  std::uint8_t* saved_;
+};
+
+std::uint16_t Word(std::size_t offset) {
+  return static_cast<std::uint16_t>(g_record[offset] | (g_record[offset + 1] << 8));
+}
+
+std::uint32_t FoundSizeValue() {
+  Host().CompleteEntry(g_record.data());
+  return static_cast<std::uint32_t>(Word(platform::kRecordSize)) |
+         (static_cast<std::uint32_t>(Word(platform::kRecordSize + 2)) << 16);
+}
+
+}  // namespace
+
+bool CopyName(const String& name, NameBuffer& buffer) {
+  const std::uint8_t* bytes = name.Bytes();
+  const std::size_t n = name.Length();
+  const void* nul = n == 0 ? nullptr : std::memchr(bytes, 0, n);
+  const std::size_t length =
+      nul == nullptr ? n : static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - bytes);
+  if (length > Host().PathLimit() || length >= buffer.size()) {
+    return false;
+  }
+  std::memcpy(buffer.data(), bytes, length);
+  buffer[length] = 0;
+  return true;
+}
+
+void FindFirst(const String& spec, const std::int16_t& attribute, Status& status) {
+  RecordAsTransferArea area;
+  if (spec.Empty()) {
+    status = -1;
+    return;
+  }
+  if (!CopyName(spec, g_spec)) {
+    status = 3;
+    return;
+  }
+  status =
+      static_cast<Status>(Host().FindFirst(g_spec.data(), static_cast<std::uint16_t>(attribute)));
+}
+
+void FindNext(Status& status) {
+  RecordAsTransferArea area;
+  status = static_cast<Status>(Host().FindNext());
+}
+
+void FoundName(String& name, std::int16_t& length) {
+  if (name.Length() < 12) {
+    length = -1;
+    return;
+  }
+  const std::uint8_t* field = g_record.data() + platform::kRecordName;
+  std::size_t n = 0;
+  while (n < 13 && field[n] != 0) {
+    ++n;
+  }
+  n = std::min<std::size_t>(n, 12);
+  std::memcpy(name.Bytes(), field, n);
+  length = static_cast<std::int16_t>(n);
+}
+
+void FoundAttr(std::int16_t& attribute) {
+  Host().CompleteEntry(g_record.data());
+  attribute = static_cast<std::int8_t>(g_record[platform::kRecordAttr]);
+}
+
+void FoundSize(std::int16_t& low, std::int16_t& high) {
+  const std::uint32_t size = FoundSizeValue();
+  low = static_cast<std::int16_t>(size & 0xFFFF);
+  high = static_cast<std::int16_t>(size >> 16);
+}
+
+void FoundSizeLong(std::int32_t& size) { size = static_cast<std::int32_t>(FoundSizeValue()); }
+
+void FoundTime(std::int16_t& hour, std::int16_t& minute, std::int16_t& second) {
+  Host().CompleteEntry(g_record.data());
+  const std::uint16_t t = Word(platform::kRecordTime);
+  hour = static_cast<std::int16_t>(t >> 11);
+  minute = static_cast<std::int16_t>((t >> 5) & 63);
+  second = static_cast<std::int16_t>((t & 31) * 2);
+}
+
+void FoundDate(std::int16_t& month, std::int16_t& day, std::int16_t& year) {
+  Host().CompleteEntry(g_record.data());
+  const std::uint16_t d = Word(platform::kRecordDate);
+  month = static_cast<std::int16_t>((d >> 5) & 15);
+  day = static_cast<std::int16_t>(d & 31);
+  year = static_cast<std::int16_t>((d >> 9) + 1980);
+}
+
+}  // namespace dosfile

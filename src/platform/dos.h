@@ -1,0 +1,98 @@
+// The operating-system services the DOS file routines were written against, as one
+// interface. Each host implements it (posix_dos.cpp); tests wrap it (tests/support).
+// Only DOS types cross this seam: bytes, 16-bit codes, 32-bit positions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace platform {
+
+/// A hard device failure (the DOS critical-error path). Thrown by a request; the request
+/// never returns to the routine that made it. `number` is the run-time error it becomes:
+/// 25 write fault, 57 other I/O error, 68 device unavailable, 70 write-protected or lock
+/// violation, 71 not ready, 72 unreadable medium.
+struct DeviceFailure {
+  std::uint8_t number;
+};
+
+/// The result of a request that can fail with a DOS error code. `error` 0 means the
+/// carry flag was clear and `value` holds the result (a handle, a count, a position).
+struct Reply {
+  std::uint16_t error = 0;
+  std::uint32_t value = 0;
+};
+
+struct Version {
+  std::uint8_t major = 0;
+  std::uint8_t minor = 0;  // in hundredths: 2.10 is {2, 10}
+};
+
+/// Offsets in the 43 bytes of the search record that the find requests fill.
+inline constexpr std::size_t kRecordAttr = 21;
+inline constexpr std::size_t kRecordTime = 22;
+inline constexpr std::size_t kRecordDate = 24;
+inline constexpr std::size_t kRecordSize = 26;
+inline constexpr std::size_t kRecordName = 30;
+inline constexpr std::size_t kRecordReserved = 21;  // bytes 0-20: the host's own state
+inline constexpr std::size_t kRecordBytes = 43;
+
+enum class Origin : std::uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
+
+class Dos {
+ public:
+  virtual ~Dos() = default;
+
+  /// Function 06h for every byte of `bytes`, in order: written to standard output before
+  /// the call returns. Nothing is reported; a failed write is dropped.
+  virtual void ConsoleOut(std::span<const std::uint8_t> bytes) = 0;
+
+  /// Functions 2Fh and 1Ah: the transfer area that the find requests fill.
+  virtual std::uint8_t* GetTransferArea() = 0;
+  virtual void SetTransferArea(std::uint8_t* area) = 0;
+
+  /// Function 4Eh: `spec` is NUL-terminated. Fills the transfer area's first 43 bytes
+  /// and returns 0, or returns the DOS error code (2, 3, 5, 18).
+  virtual std::uint16_t FindFirst(const std::uint8_t* spec, std::uint16_t attribute) = 0;
+  /// Function 4Fh: continues the search held in the transfer area's reserved bytes.
+  virtual std::uint16_t FindNext() = 0;
+  /// Completes the attribute, time, date and size of the entry last found in `record`,
+  /// for hosts that fetch them only when asked. A no-op when they are already there.
+  virtual void CompleteEntry(std::uint8_t* record) = 0;
+
+  /// Function 30h.
+  virtual Version GetVersion() = 0;
+
+  /// Function 3Dh: `name` NUL-terminated, `mode` bits 0-1 access, bits 4-6 sharing.
+  /// `value` is the new handle.
+  virtual Reply Open(const std::uint8_t* name, std::uint8_t mode) = 0;
+  /// Function 3Ch: creates or cuts to length 0, opened for reading and writing.
+  virtual Reply Create(const std::uint8_t* name, std::uint16_t attribute) = 0;
+  /// Function 3Eh: returns 0 or the DOS error code (6 for a handle not open).
+  virtual std::uint16_t Close(std::uint16_t handle) = 0;
+  /// Function 3Fh: `value` is the count read; fewer than asked only at the end of file.
+  virtual Reply Read(std::uint16_t handle, std::span<std::uint8_t> into) = 0;
+  /// Function 40h: `value` is the count written; fewer when the disk is full. An empty
+  /// span sets the end of the file at the current position.
+  virtual Reply Write(std::uint16_t handle, std::span<const std::uint8_t> from) = 0;
+  /// Function 42h: `value` is the new position in bytes from the start.
+  virtual Reply Seek(std::uint16_t handle, Origin origin, std::int32_t offset) = 0;
+
+  /// The longest name, in bytes without its NUL, that Open, Create and FindFirst take.
+  virtual std::size_t PathLimit() const = 0;
+
+  /// Function 33h, extended break checking: read, and switch on or off.
+  virtual bool GetBreak() = 0;
+  virtual void SetBreak(bool on) = 0;
+
+  /// Whether neither standard input nor standard output is redirected.
+  virtual bool ConsoleIsInteractive() = 0;
+  /// Pauses briefly, discards keys already typed, waits for one key read without echo.
+  virtual void WaitForKey() = 0;
+
+  /// Function 4Ch. The host's own implementation does not return.
+  virtual void EndProcess(std::uint8_t code) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+// The POSIX stand-in for the DOS services: console on standard output, directory search
+// over a directory stream, a DOS handle table over host descriptors.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/dos_names.h"
+
+namespace platform {
+
+class PosixDos final : public Dos {
+ public:
+  /// Opens /dev/null on any closed descriptor 0-2, so that no file ever takes one and a
+  /// console line can never land in a message, and ignores SIGPIPE.
+  PosixDos();
+  ~PosixDos() override;
+  PosixDos(const PosixDos&) = delete;
+  PosixDos& operator=(const PosixDos&) = delete;
+
+  void ConsoleOut(std::span<const std::uint8_t> bytes) override;
+  std::uint8_t* GetTransferArea() override;
+  void SetTransferArea(std::uint8_t* area) override;
+  std::uint16_t FindFirst(const std::uint8_t* spec, std::uint16_t attribute) override;
+  std::uint16_t FindNext() override;
+  void CompleteEntry(std::uint8_t* record) override;
+  Version GetVersion() override;
+  Reply Open(const std::uint8_t* name, std::uint8_t mode) override;
+  Reply Create(const std::uint8_t* name, std::uint16_t attribute) override;
+  std::uint16_t Close(std::uint16_t handle) override;
+  Reply Read(std::uint16_t handle, std::span<std::uint8_t> into) override;
+  Reply Write(std::uint16_t handle, std::span<const std::uint8_t> from) override;
+  Reply Seek(std::uint16_t handle, Origin origin, std::int32_t offset) override;
+  std::size_t PathLimit() const override;
+  bool GetBreak() override;
+  void SetBreak(bool on) override;
+  bool ConsoleIsInteractive() override;
+  void WaitForKey() override;
+  void EndProcess(std::uint8_t code) override;
+
+  static constexpr std::size_t kHandles = 20;  // as a DOS process's handle table
+
+ private:
+  struct Slot {
+    int fd = -1;                   // -1: the handle is not open
+    std::uint8_t access = 0;       // 0 read, 1 write, 2 both
+    bool write_protected = false;  // opened for reading on a read-only file system
+    bool standard = false;         // 0-2: the host's standard streams, never closed here
+  };
+  struct Search;
+
+  Slot* Find(std::uint16_t handle);
+  int FreeSlot() const;
+  std::uint16_t Scan(std::uint8_t* record);
+  void EndSearch();
+
+  std::array<Slot, kHandles> slots_{};
+  std::array<std::uint8_t, 128> default_area_{};
+  std::uint8_t* transfer_area_ = default_area_.data();
+  std::unique_ptr<Search> search_;
+  std::uint32_t search_id_ = 0;
+  bool break_on_ = true;
+  struct SavedSignals;
+  std::unique_ptr<SavedSignals> saved_signals_;
+};
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+// errno to DOS error codes and device failures.
+#include "platform/posix_errors.h"
+
+#include <cerrno>
+
+#include "platform/dos.h"
+
+namespace platform {
+
+std::uint8_t DeviceFailureNumber(int err, Request request) {
+  switch (err) {
+    case EIO:
+      return request == Request::kWrite ? 25 : 57;  // a write fault; any other I/O error
+    case ENXIO:
+    case ENODEV:
+      // At the open these mean a socket, a FIFO without reader or a device: a refusal.
+      return request == Request::kOpen ? 0 : 68;
+    case ENOMEDIUM:
+      return 71;
+    case EMEDIUMTYPE:
+      return 72;
+    case EROFS:
+      return request == Request::kWrite ? 70 : 0;  // a write-protected medium
+    default:
+      return 0;
+  }
+}
+
+std::uint16_t DosErrorCode(int err) {
+  switch (err) {
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EBADF:
+      return 6;
+    default:  // EACCES, EPERM, ETXTBSY, EISDIR, ENXIO and the rest: access denied
+      return 5;
+  }
+}
+
+void ThrowIfDeviceFailure(int err, Request request) {
+  if (const std::uint8_t number = DeviceFailureNumber(err, request); number != 0) {
+    throw DeviceFailure{number};
+  }
+}
+
+}  // namespace platform

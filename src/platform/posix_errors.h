@@ -1,0 +1,22 @@
+// errno to DOS: the ordinary error codes and the hard device failures, one table each.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+/// What a failed request meets on this host.
+enum class Request : std::uint8_t { kOpen, kSearch, kRead, kWrite, kClose, kSeek };
+
+/// The device failure that `err` becomes during `request`, or 0 when it is an ordinary
+/// failure: EIO is 25 in a write and 57 elsewhere, ENXIO and ENODEV on an open file 68,
+/// ENOMEDIUM 71, EMEDIUMTYPE 72, EROFS in a write 70.
+std::uint8_t DeviceFailureNumber(int err, Request request);
+
+/// The DOS code for an ordinary failure `err` of an open, create or search: 2, 3, 4 or 5.
+std::uint16_t DosErrorCode(int err);
+
+/// Throws DeviceFailure when `err` is one during `request`.
+void ThrowIfDeviceFailure(int err, Request request);
+
+}  // namespace platform

@@ -1,0 +1,102 @@
+// Temporary netmail trees for tests.
+#include "support/temp_tree.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+TempTree::TempTree(bool enter) {
+  std::string pattern = (fs::temp_directory_path() / "msgsweep-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  path_ = pattern;
+  if (enter) {
+    previous_ = fs::current_path().string();
+    fs::current_path(path_);
+  }
+}
+
+TempTree::~TempTree() {
+  std::error_code ec;
+  if (!previous_.empty()) {
+    fs::current_path(previous_, ec);
+  }
+  // Give every directory its permissions back so that removal cannot fail.
+  for (auto it = fs::recursive_directory_iterator(path_, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+  }
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+void TempTree::Write(const std::string& name, const std::string& bytes, unsigned mode) const {
+  const std::string full = At(name);
+  {
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      throw std::runtime_error("cannot write " + full);
+    }
+  }
+  ::chmod(full.c_str(), mode);
+}
+
+std::string TempTree::Read(const std::string& name) const {
+  std::ifstream in(At(name), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void TempTree::Mkdir(const std::string& name) const { fs::create_directories(At(name)); }
+
+void TempTree::Symlink(const std::string& target, const std::string& name) const {
+  fs::create_symlink(target, At(name));
+}
+
+void TempTree::Fifo(const std::string& name) const {
+  if (::mkfifo(At(name).c_str(), 0644) != 0) {
+    throw std::runtime_error("mkfifo failed");
+  }
+}
+
+std::map<std::string, std::string> TempTree::Snapshot() const {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(path_)) {
+    if (entry.is_regular_file() && !entry.is_symlink()) {
+      const std::string rel = fs::relative(entry.path(), path_).string();
+      files[rel] = Read(rel);
+    }
+  }
+  return files;
+}
+
+std::string Message(std::uint8_t low, std::uint8_t high, std::size_t body) {
+  std::string bytes(190, '\0');
+  for (std::size_t i = 0; i < 186; ++i) {
+    bytes[i] = static_cast<char>('A' + i % 26);
+  }
+  bytes[186] = static_cast<char>(low);
+  bytes[187] = static_cast<char>(high);
+  bytes[188] = '\x5A';
+  bytes[189] = '\xA5';
+  for (std::size_t i = 0; i < body; ++i) {
+    bytes.push_back(static_cast<char>('a' + i % 26));
+  }
+  return bytes;
+}
+
+}  // namespace testsupport
