@@ -1,0 +1,98 @@
+// The first field of MSGSWEEP.CFG, rule by rule.
+#include "sweep/config_field.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "support/case_name.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+
+struct FieldCase {
+  const char* name;
+  std::string_view data;
+  std::uint8_t error;
+  std::string_view field;
+};
+
+const FieldCase kCases[] = {
+    {"PathAndCrLf", "C:\\MAIL\r\nnext line\r\n"sv, 0, "C:\\MAIL"sv},
+    {"BlanksAroundCutAtComma", "  D:\\NET , more text\r\n"sv, 0, "D:\\NET"sv},
+    {"QuotedKeepsComma", "\"D:\\A,B\\\"\r\n"sv, 0, "D:\\A,B\\"sv},
+    {"QuotedKeepsBlanksTabsCrLf", "  \" a\t,\r\nb \"x"sv, 0, " a\t,\r\nb "sv},
+    {"QuotedDropsNul", "\"A\0B\""sv, 0, "AB"sv},
+    {"QuotedRunsToEndOfData", "\"open"sv, 0, "open"sv},
+    {"QuotedEndsAtCtrlZ",
+     "\"A\x1A"
+     "B\""sv,
+     0, "A"sv},
+    {"EmptyQuoted", "\"\""sv, 0, ""sv},
+    {"LineFeedsRunOn", "C:\\MAIL\nX\n"sv, 0, "C:\\MAILX"sv},
+    {"CrAfterLfDropped", "A\n\rB\r"sv, 0, "AB"sv},
+    {"SecondCrEnds", "A\n\r\rB"sv, 0, "A"sv},
+    {"CrAfterNulEnds", "A\n\0\rB"sv, 0, "A"sv},
+    {"NulDropped", "A\0B\r"sv, 0, "AB"sv},
+    {"EndOfDataEnds", "C:\\MAIL"sv, 0, "C:\\MAIL"sv},
+    {"CtrlZEnds",
+     "A\x1A"
+     "B"sv,
+     0, "A"sv},
+    {"TabFirstIsUnquoted", "\t\"X\""sv, 0, "\"X\""sv},
+    {"LineFeedFirstIsUnquoted", "\n\"X\""sv, 0, "\"X\""sv},
+    {"LeadingTabsAndBlanksRemoved", " \t \tC:\\M"sv, 0, "C:\\M"sv},
+    {"TrailingTabStays", "X \t\r"sv, 0, "X \t"sv},
+    {"TrailingBlanksGo", "X\t  \r"sv, 0, "X\t"sv},
+    {"EmptyFirstLine", "\r\nC:\\MAIL\r\n"sv, 0, ""sv},
+    {"CommaFirst", ",C:\\MAIL"sv, 0, ""sv},
+    {"OnlyTabs", "\t\t"sv, 0, ""sv},
+    {"EmptyFile", ""sv, 62, ""sv},
+    {"CtrlZFirst",
+     "\x1A"
+     "C:\\MAIL"sv,
+     62, ""sv},
+    {"OnlyBlanks", "    "sv, 62, ""sv},
+    {"BlanksThenCtrlZ", "  \x1A  X"sv, 62, ""sv},
+};
+
+class ConfigFieldTest : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(ConfigFieldTest, ReadsFirstField) {
+  const FieldCase& c = GetParam();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.data.data());
+  const sweep::ConfigFieldResult result = sweep::ReadConfigField({bytes, c.data.size()});
+  EXPECT_EQ(result.error, c.error);
+  if (c.error == 0) {
+    EXPECT_EQ(result.field, c.field);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, ConfigFieldTest, ::testing::ValuesIn(kCases),
+                         testsupport::CaseName());
+
+TEST(ConfigField, ReadsNoFurtherThanTheFieldsEnd) {
+  const std::string_view data = "C:\\MAIL\r\nnext\r\n"sv;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+  EXPECT_EQ(sweep::ReadConfigField({bytes, data.size()}).bytes_taken, 8u);
+  const std::string_view quoted = "\"A\"BCD"sv;
+  bytes = reinterpret_cast<const std::uint8_t*>(quoted.data());
+  EXPECT_EQ(sweep::ReadConfigField({bytes, quoted.size()}).bytes_taken, 3u);
+}
+
+TEST(ConfigField, LongestStringIsTheLimit) {
+  std::string data(sweep::kMaxStringLength, 'A');
+  auto read = [](const std::string& text) {
+    return sweep::ReadConfigField(
+        {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  };
+  EXPECT_EQ(read(data).error, 0);
+  EXPECT_EQ(read(data).field.size(), sweep::kMaxStringLength);
+  EXPECT_EQ(read(data + "A").error, 14);
+  // Blanks before the field are skipped, never stored.
+  EXPECT_EQ(read(std::string(40000, ' ') + "X").field, "X");
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+// The run as a whole: configuration, banner, walk, closing texts, version and break.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sweep_fixture.h"
+
+namespace testsupport {
+namespace {
+
+std::string Header(std::string_view mail_dir) {
+  return "MSGSWEEP 1.0 (c) the msgsweep authors\r\n\r\nProcessing " + std::string(mail_dir) +
+         " ...\r\n\r\n";
+}
+
+std::string Report(bool bell, int number, int line) {
+  return std::string("\r\n") + (bell ? "\x07" : "") + " Unexpected Error " +
+         sweep::SignedDecimal(number) + " at " + sweep::SignedDecimal(line) + "\r\n\r\n";
+}
+
+using DriverTest = SweepTest;
+
+TEST_F(DriverTest, WithoutConfigurationScansTheCurrentDirectory) {
+  tree.Write("1.MSG", Message(0x20));
+  EXPECT_EQ(Run(), std::string(kHeaderLines) + "Stripping #1\r\n" + std::string(kEndOfScan));
+  EXPECT_EQ(dos.LogOf(Kind::kFindFirst).front(), "FindFirst *.MSG attr 0");
+}
+
+TEST_F(DriverTest, EmptyDirectoryWritesNoFilesInThreeLines) {
+  EXPECT_EQ(Run(), std::string(kHeaderLines) + std::string(kNoFiles));
+}
+
+struct DirCase {
+  const char* name;
+  std::string_view config;
+  std::string_view mail_dir;  // as the Processing line shows it
+};
+
+const DirCase kDirCases[] = {
+    {"BackslashAppended", "sub\r\n", "sub\\"},
+    {"TrailingBackslashKept", "sub\\\r\n", "sub\\"},
+    {"SlashIsNoSeparator", "sub/\r\n", "sub/\\"},
+    {"BlanksAndComma", "  sub , more\r\n", "sub\\"},
+    {"QuotedWithComma", "\"a,b\"\r\n", "a,b\\"},
+    {"LineFeedsRunOn", "s\nub\n", "sub\\"},
+    {"DotInDirectoryName", "net.dir\r\n", "net.dir\\"},
+};
+
+class DirectoryTest : public SweepTest, public ::testing::WithParamInterface<DirCase> {};
+
+TEST_P(DirectoryTest, ScansTheConfiguredDirectory) {
+  const DirCase& c = GetParam();
+  tree.Write("MSGSWEEP.CFG", std::string(c.config));
+  std::string host_dir(c.mail_dir.substr(0, c.mail_dir.size() - 1));
+  std::replace(host_dir.begin(), host_dir.end(), '\\', '/');
+  tree.Mkdir(host_dir);
+  tree.Write(host_dir + "/7.MSG", Message(0x20));
+  EXPECT_EQ(Run(), Header(c.mail_dir) + "Stripping #7\r\n" + std::string(kEndOfScan));
+  EXPECT_EQ(dos.LogOf(Kind::kFindFirst).front(),
+            "FindFirst " + std::string(c.mail_dir) + "*.MSG attr 0");
+  EXPECT_EQ(static_cast<std::uint8_t>(tree.Read(host_dir + "/7.MSG")[186]), 0x00);
+}
+
+INSTANTIATE_TEST_SUITE_P(Config, DirectoryTest, ::testing::ValuesIn(kDirCases),
+                         testsupport::CaseName());
+
+struct NoFilesCase {
+  const char* name;
+  std::string_view config;
+  std::string_view mail_dir;
+};
+
+const NoFilesCase kNoFilesCases[] = {
+    {"DriveLetter", "C:\\MAIL\r\n", "C:\\MAIL\\"},
+    {"BareDriveIsItsRoot", "C:\r\n", "C:\\"},
+    {"DriveWithSlashes", "C:/MAIL/\r\n", "C:/MAIL/\\"},
+    {"DosEraPath", "C:\\FIDO\\NETMAIL\r\n", "C:\\FIDO\\NETMAIL\\"},
+    {"MissingDirectory", "nowhere\r\n", "nowhere\\"},
+};
+
+class NoFilesTest : public SweepTest, public ::testing::WithParamInterface<NoFilesCase> {};
+
+TEST_P(NoFilesTest, EndsWithNoFiles) {
+  tree.Write("MSGSWEEP.CFG", std::string(GetParam().config));
+  tree.Write("1.MSG", Message(0x20));  // in the current directory: not looked at
+  EXPECT_EQ(Run(), Header(GetParam().mail_dir) + std::string(kNoFiles));
+  EXPECT_EQ(static_cast<std::uint8_t>(tree.Read("1.MSG")[186]), 0x20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Config, NoFilesTest, ::testing::ValuesIn(kNoFilesCases),
+                         testsupport::CaseName());
+
+struct ConfigErrorCase {
+  const char* name;
+  std::string_view config;
+  int number;
+};
+
+const ConfigErrorCase kConfigErrors[] = {
+    {"EmptyFile", "", 62},
+    {"CtrlZFirst",
+     "\x1A"
+     "C:\\MAIL\r\n",
+     62},
+    {"OnlyBlanks", "     ", 62},
+    {"EmptyFirstLine", "\r\nsub\r\n", 5},
+    {"CommaFirst", ",sub\r\n", 5},
+    {"OnlyTabs", "\t\t\r\n", 5},
+    {"EmptyQuoted", "\"\"\r\n", 5},
+};
+
+class ConfigErrorTest : public SweepTest, public ::testing::WithParamInterface<ConfigErrorCase> {};
+
+TEST_P(ConfigErrorTest, ReportsWithoutBellOrBanner) {
+  tree.Write("MSGSWEEP.CFG", std::string(GetParam().config));
+  tree.Write("1.MSG", Message(0x20));
+  EXPECT_EQ(Run(), Report(false, GetParam().number, 2));
+  EXPECT_EQ(static_cast<std::uint8_t>(tree.Read("1.MSG")[186]), 0x20);
+  EXPECT_EQ(dos.open_handles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Config, ConfigErrorTest, ::testing::ValuesIn(kConfigErrors),
+                         testsupport::CaseName());
+
+TEST_F(DriverTest, EmptyConfigurationIsTheWorkedExample) {
+  tree.Write("MSGSWEEP.CFG", "");
+  EXPECT_EQ(Run(), "\r\n Unexpected Error  62 at  2\r\n\r\n"sv);
+  EXPECT_EQ(Run().size(), 33u);
+}
+
+TEST_F(DriverTest, ConfigurationNameIsExact) {
+  tree.Write("msgsweep.cfg", "nowhere\r\n");
+  EXPECT_EQ(Run(), std::string(kHeaderLines) + std::string(kNoFiles));
+}
+
+TEST_F(DriverTest, HugeFirstFieldIsOutOfStringSpace) {
+  tree.Write("MSGSWEEP.CFG", std::string(40000, 'A') + "\r\n");
+  EXPECT_EQ(Run(), Report(false, 14, 2));
+}
+
+TEST_F(DriverTest, ProcessingLinePastTheLongestStringFailsAfterTheBanner) {
+  // The directory fits, the "Processing " line built from it does not.
+  tree.Write("MSGSWEEP.CFG", std::string(32760, 'A') + "\r\n");
+  EXPECT_EQ(Run(), "MSGSWEEP 1.0 (c) the msgsweep authors\r\n\r\n" + Report(false, 14, 2));
+}
+
+struct RefusedCase {
+  const char* name;
+  void (*make)(const TempTree&);
+};
+
+const RefusedCase kRefused[] = {
+    {"Directory", [](const TempTree& t) { t.Mkdir("MSGSWEEP.CFG"); }},
+    {"Fifo", [](const TempTree& t) { t.Fifo("MSGSWEEP.CFG"); }},
+    {"Symlink",
+     [](const TempTree& t) {
+       t.Write("other.txt", "secret,rest\r\n");
+       t.Symlink("other.txt", "MSGSWEEP.CFG");
+     }},
+};
+
+class RefusedConfigTest : public SweepTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedConfigTest, IsAnAccessError) {
+  GetParam().make(tree);
+  EXPECT_EQ(Run(), Report(false, 75, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Config, RefusedConfigTest, ::testing::ValuesIn(kRefused),
+                         testsupport::CaseName());
+
+TEST_F(DriverTest, DanglingSymlinkIsNeverFollowed) {
+  tree.Symlink("nowhere.txt", "MSGSWEEP.CFG");
+  EXPECT_EQ(Run(), Report(false, 75, 2));
+}
+
+struct OpenFaultCase {
+  const char* name;
+  Fault fault;
+  int number;  // 0: treated as a missing file
+};
+
+const OpenFaultCase kOpenFaults[] = {
+    {"PathNotFound", {Fault::Type::kStatus, 3}, 76},
+    {"AccessDenied", {Fault::Type::kStatus, 5}, 75},
+    {"SharingViolation", {Fault::Type::kStatus, 32}, 70},
+    {"LockViolation", {Fault::Type::kStatus, 33}, 70},
+    {"NoHandleFree", {Fault::Type::kStatus, 4}, 0},
+    {"NotFound", {Fault::Type::kStatus, 2}, 0},
+    {"DeviceFailure", {Fault::Type::kDeviceFailure, 71}, 71},
+};
+
+class ConfigOpenTest : public SweepTest, public ::testing::WithParamInterface<OpenFaultCase> {};
+
+TEST_P(ConfigOpenTest, MapsTheRefusal) {
+  tree.Write("MSGSWEEP.CFG", "nowhere\r\n");
+  dos.FailRequestOf(Kind::kOpen, 1, GetParam().fault);
+  const std::string console = Run();
+  if (GetParam().number == 0) {
+    EXPECT_EQ(console, std::string(kHeaderLines) + std::string(kNoFiles));
+  } else {
+    EXPECT_EQ(console, Report(false, GetParam().number, 2));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ConfigOpenTest, ::testing::ValuesIn(kOpenFaults),
+                         testsupport::CaseName());
+
+TEST_F(DriverTest, ConfigurationReadFailures) {
+  const struct {
+    Fault fault;
+    int number;
+  } cases[] = {{{Fault::Type::kStatus, 5}, 75},
+               {{Fault::Type::kStatus, 33}, 70},
+               {{Fault::Type::kDeviceFailure, 57}, 57}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    FaultyDos faulty(real);
+    faulty.CaptureConsole();
+    dosfile::UsePlatform(faulty);
+    tree.Write("MSGSWEEP.CFG", "sub\r\n");
+    faulty.FailRequestOf(Kind::kRead, 1, c.fault);
+    sweep::Run(faulty);
+    EXPECT_EQ(faulty.console(), Report(false, c.number, 2));
+    EXPECT_EQ(faulty.open_handles(), 0);  // the finish step closed the file
+  }
+}
+
+TEST_F(DriverTest, ConfigurationIsReadOnlyAsFarAsItsFirstField) {
+  tree.Write("MSGSWEEP.CFG", "sub\r\n" + std::string(100000, 'x'));
+  tree.Mkdir("sub");
+  Run();
+  EXPECT_EQ(dos.LogOf(Kind::kRead).size(), 1u);
+  EXPECT_EQ(dos.LogOf(Kind::kClose).size(), 1u);
+}
+
+TEST_F(DriverTest, OneEntryEndsWithTwoLines) {
+  tree.Write("5.MSG", Message(0x00));
+  EXPECT_EQ(Run(), std::string(kHeaderLines) + std::string(kEndOfScan));
+}
+
+TEST_F(DriverTest, FailedFindNextStillEndsTheScan) {
+  tree.Write("1.MSG", Message(0x00));
+  tree.Write("2.MSG", Message(0x00));
+  dos.FailRequestOf(Kind::kFindNext, 1, {Fault::Type::kStatus, 3});
+  EXPECT_EQ(Run(), std::string(kHeaderLines) + std::string(kEndOfScan));
+}
+
+TEST_F(DriverTest, ArgumentsChangeNothing) {
+  // The program takes no arguments: Run has no way to see any.
+  tree.Write("1.MSG", Message(0x20));
+  EXPECT_EQ(Run(), std::string(kHeaderLines) + "Stripping #1\r\n" + std::string(kEndOfScan));
+}
+
+struct VersionCase {
+  const char* name;
+  std::uint8_t major;
+  std::uint8_t minor;
+  std::string_view console;  // empty: the run goes ahead
+  bool runs;
+};
+
+const VersionCase kVersions[] = {
+    {"Dos1", 1, 10, ""sv, false},
+    {"Dos209", 2, 9, "\r\nRequires DOS 2.10 or later\r\n"sv, false},
+    {"Dos210", 2, 10, ""sv, true},
+    {"Dos3", 3, 0, ""sv, true},
+};
+
+class VersionTest : public SweepTest, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(VersionTest, ChecksBeforeTheFirstStep) {
+  const VersionCase& c = GetParam();
+  dos.SetVersion(c.major, c.minor);
+  const std::string console = Run();
+  if (c.runs) {
+    EXPECT_EQ(console, std::string(kHeaderLines) + std::string(kNoFiles));
+  } else {
+    EXPECT_EQ(console, c.console);
+    EXPECT_EQ(dos.requests(), c.console.empty() ? 0 : 1);  // no file touched
+    EXPECT_TRUE(dos.break_on());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, VersionTest, ::testing::ValuesIn(kVersions),
+                         testsupport::CaseName());
+
+TEST_F(DriverTest, BreakIsOffForTheRunAndRestoredAtTheEnd) {
+  tree.Write("1.MSG", Message(0x20));
+  Run();
+  std::vector<std::string> others;
+  for (const Logged& entry : dos.log()) {
+    if (entry.kind == Kind::kOther && entry.what != "GetVersion") {
+      others.push_back(entry.what);
+    }
+  }
+  EXPECT_EQ(others,
+            (std::vector<std::string>{"GetBreak", "SetBreak off", "SetBreak on", "EndProcess 0"}));
+  EXPECT_EQ(dos.log().back().what, "EndProcess 0");
+}
+
+TEST_F(DriverTest, PrintLineAndPrintTextWriteOnceEach) {
+  sweep::SweepState s(dos);
+  s.MsgText = dosfile::String("");
+  sweep::PrintLine(s);
+  sweep::PrintText(s);
+  s.MsgText = dosfile::String("ab");
+  sweep::PrintText(s);
+  sweep::PrintLine(s);
+  EXPECT_EQ(dos.console(), "\r\nabab\r\n"sv);
+  EXPECT_EQ(dos.LogOf(Kind::kConsoleOut).size(), 3u);  // an empty PrintText writes nothing
+  EXPECT_EQ(s.MsgText.View(), "ab");
+}
+
+}  // namespace
+}  // namespace testsupport

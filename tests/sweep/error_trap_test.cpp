@@ -1,0 +1,140 @@
+// The error trap: device failures with their line numbers, the report's form, and the
+// fatal report for a failure the trap cannot take.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "sweep_fixture.h"
+
+namespace testsupport {
+namespace {
+
+struct DeviceCase {
+  const char* name;
+  Kind kind;
+  int k;  // of that kind
+  std::uint8_t number;
+  int line;
+};
+
+// No configuration file: the first Open is the configuration's, the first Read the
+// header's. 1.MSG is stuck, so it is read, sought, written and closed.
+const DeviceCase kDevice[] = {
+    {"SearchNotReady", Kind::kFindFirst, 1, 71, 2},
+    {"SearchUnreadable", Kind::kFindFirst, 1, 72, 2},
+    {"NextEntryIoError", Kind::kFindNext, 1, 57, 2},
+    {"OpenUnitMissing", Kind::kOpen, 2, 68, 2},
+    {"HeaderReadIoError", Kind::kRead, 1, 57, 1090},
+    {"HeaderReadNotReady", Kind::kRead, 1, 71, 1090},
+    {"SeekIoError", Kind::kSeek, 1, 57, 1090},
+    {"WriteFault", Kind::kWrite, 1, 25, 1090},
+    {"WriteProtected", Kind::kWrite, 1, 70, 1090},
+    {"WriteMediaError", Kind::kWrite, 1, 72, 1090},
+    {"CloseLostWrite", Kind::kClose, 1, 57, 2},
+};
+
+class DeviceFailureTest : public SweepTest, public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(DeviceFailureTest, IsReportedWithTheLineOfTheRequest) {
+  const DeviceCase& c = GetParam();
+  const std::string before = Message(0x20);
+  tree.Write("1.MSG", before);
+  dos.FailRequestOf(c.kind, c.k, {Fault::Type::kDeviceFailure, c.number});
+  const std::string console = Run();
+  const std::string report = "\r\n\x07 Unexpected Error " + sweep::SignedDecimal(c.number) +
+                             " at " + sweep::SignedDecimal(c.line) + "\r\n\r\n";
+  EXPECT_TRUE(console.starts_with(kHeaderLines));
+  EXPECT_TRUE(console.ends_with(report)) << console;
+  EXPECT_EQ(console.find("End of Scan"), std::string::npos);
+  const std::string after = tree.Read("1.MSG");
+  const bool stripped = console.find("Stripping #1") != std::string::npos;
+  EXPECT_EQ(static_cast<std::uint8_t>(after[186]), stripped ? 0x00 : 0x20);
+  EXPECT_EQ(after.substr(187), before.substr(187));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DeviceFailureTest, ::testing::ValuesIn(kDevice),
+                         testsupport::CaseName());
+
+TEST_F(SweepTest, HeaderReadFailureIsTheWorkedExample) {
+  tree.Write("1.MSG", Message(0x20));
+  dos.FailRequestOf(Kind::kRead, 1, {Fault::Type::kDeviceFailure, 57});
+  const std::string console = Run();
+  EXPECT_EQ(console.substr(kHeaderLines.size()),
+            "\r\n\x07 Unexpected Error  57 at  1090\r\n\r\n"sv);
+  EXPECT_EQ(console.size() - kHeaderLines.size(), 37u);
+}
+
+TEST_F(SweepTest, FailureDuringTheClosingTextCarriesThePrintLine) {
+  tree.Write("1.MSG", Message(0x00));
+  // Console writes: four header lines, then the two of the closing text.
+  dos.FailRequestOf(Kind::kConsoleOut, 6, {Fault::Type::kDeviceFailure, 57});
+  const std::string console = Run();
+  EXPECT_EQ(console,
+            std::string(kHeaderLines) + "\r\n" + "\r\n\x07 Unexpected Error  57 at  2\r\n\r\n");
+}
+
+TEST(SignedDecimal, HasOneSignCharacter) {
+  EXPECT_EQ(sweep::SignedDecimal(0), " 0");
+  EXPECT_EQ(sweep::SignedDecimal(2), " 2");
+  EXPECT_EQ(sweep::SignedDecimal(1090), " 1090");
+  EXPECT_EQ(sweep::SignedDecimal(32767), " 32767");
+  EXPECT_EQ(sweep::SignedDecimal(-5), "-5");
+}
+
+TEST(ErrorText, NamesEveryNumberTheRunCanMeet) {
+  const std::pair<int, std::string_view> texts[] = {{5, "Illegal function call"},
+                                                    {6, "Overflow"},
+                                                    {13, "Type mismatch"},
+                                                    {14, "Out of string space"},
+                                                    {25, "Device fault"},
+                                                    {53, "File not found"},
+                                                    {57, "Device I/O error"},
+                                                    {62, "Input past end of file"},
+                                                    {68, "Device unavailable"},
+                                                    {70, "Permission denied"},
+                                                    {71, "Disk not ready"},
+                                                    {72, "Disk-media error"},
+                                                    {75, "Path/File access error"},
+                                                    {76, "Path not found"},
+                                                    {99, ""}};
+  for (const auto& [number, text] : texts) {
+    EXPECT_EQ(sweep::ErrorText(static_cast<std::uint8_t>(number)), text) << number;
+  }
+}
+
+// A failure during the trap's own report: the trap's first PrintLine fails.
+TEST_F(SweepTest, FailureInsideTheReportGivesTheFatalReport) {
+  tree.Write("MSGSWEEP.CFG", "");
+  dos.FailRequestOf(Kind::kConsoleOut, 1, {Fault::Type::kDeviceFailure, 57});
+  EXPECT_EQ(Run(), "\r\nDevice I/O error in line 2 of module MSGSWEEP at address 0000:0002\r\n"sv);
+  EXPECT_EQ(dos.key_waits(), 0);  // not interactive
+  EXPECT_TRUE(dos.ended());
+}
+
+TEST_F(SweepTest, FatalReportWaitsForAKeyOnlyOnAConsole) {
+  tree.Write("MSGSWEEP.CFG", "");
+  dos.SetInteractive(true);
+  dos.FailRequestOf(Kind::kConsoleOut, 1, {Fault::Type::kDeviceFailure, 71});
+  EXPECT_EQ(Run(),
+            "\r\nDisk not ready in line 2 of module MSGSWEEP at address 0000:0002\r\n"
+            "\r\nHit any key to return to system\r\n"sv);
+  EXPECT_EQ(dos.key_waits(), 1);
+  EXPECT_EQ(dos.exit_code(), 0);
+}
+
+TEST_F(SweepTest, FatalReportForANumberWithoutText) {
+  tree.Write("MSGSWEEP.CFG", "");
+  dos.FailRequestOf(Kind::kConsoleOut, 1, {Fault::Type::kDeviceFailure, 99});
+  EXPECT_EQ(Run(), "\r\nUnprintable error in line 2 of module MSGSWEEP at address 0000:0002\r\n"sv);
+}
+
+TEST_F(SweepTest, OrdinaryReportsWaitForNoKey) {
+  tree.Write("MSGSWEEP.CFG", "");
+  dos.SetInteractive(true);
+  Run();
+  EXPECT_EQ(dos.key_waits(), 0);
+}
+
+}  // namespace
+}  // namespace testsupport
