@@ -4,7 +4,6 @@
 namespace sweep {
 namespace {
 constexpr std::uint8_t kNul = 0;
-constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kReturn = 13;
 constexpr std::uint8_t kCtrlZ = 26;
