@@ -511,6 +511,9 @@ std::uint16_t PosixDos::Close(std::uint16_t handle) {
   return 0;
 }
 
+// A file's position belongs to its DOS handle: the table keeps it and every transfer
+// names it (pread, pwrite), so a move of the pointer costs no request of its own. The
+// standard streams keep the host's position.
 Reply PosixDos::Read(std::uint16_t handle, std::span<std::uint8_t> into) {
   Slot* slot = Find(handle);
   if (slot == nullptr) {
@@ -521,7 +524,9 @@ Reply PosixDos::Read(std::uint16_t handle, std::span<std::uint8_t> into) {
   }
   std::size_t done = 0;
   while (done < into.size()) {
-    const ssize_t n = ::read(slot->fd, into.data() + done, into.size() - done);
+    const ssize_t n = slot->standard ? ::read(slot->fd, into.data() + done, into.size() - done)
+                                     : ::pread(slot->fd, into.data() + done, into.size() - done,
+                                               slot->position + done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;
@@ -539,6 +544,7 @@ Reply PosixDos::Read(std::uint16_t handle, std::span<std::uint8_t> into) {
     ThrowIfDeviceFailure(err, Request::kRead);
     return {DosErrorCode(err), 0};
   }
+  slot->position += done;
   return {0, static_cast<std::uint32_t>(done)};
 }
 
@@ -555,8 +561,10 @@ Reply PosixDos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) 
   }
   if (from.empty()) {
     // A zero-byte write sets the end of the file at the current position.
-    const off_t here = ::lseek(slot->fd, 0, SEEK_CUR);
-    if (here < 0 || ::ftruncate(slot->fd, here) != 0) {
+    if (slot->standard) {
+      return {0, 0};
+    }
+    if (::ftruncate(slot->fd, slot->position) != 0) {
       const int err = errno;
       ThrowIfDeviceFailure(err, Request::kWrite);
       if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
@@ -568,7 +576,9 @@ Reply PosixDos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) 
   }
   std::size_t done = 0;
   while (done < from.size()) {
-    const ssize_t n = ::write(slot->fd, from.data() + done, from.size() - done);
+    const ssize_t n = slot->standard ? ::write(slot->fd, from.data() + done, from.size() - done)
+                                     : ::pwrite(slot->fd, from.data() + done, from.size() - done,
+                                                slot->position + done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;
@@ -592,6 +602,7 @@ Reply PosixDos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) 
     }
     return {DosErrorCode(err), 0};
   }
+  slot->position += done;
   return {0, static_cast<std::uint32_t>(done)};
 }
 
@@ -601,31 +612,28 @@ Reply PosixDos::Seek(std::uint16_t handle, Origin origin, std::int32_t offset) {
   if (slot == nullptr) {
     return {kInvalidHandle, 0};
   }
-  off_t target;
-  if (origin == Origin::kStart) {
-    target = static_cast<off_t>(static_cast<std::uint32_t>(offset));
-  } else {
-    const off_t base = ::lseek(slot->fd, 0, origin == Origin::kCurrent ? SEEK_CUR : SEEK_END);
-    if (base < 0) {
-      if (errno == ESPIPE) {
-        return {0, 0};  // a standard stream on a pipe has no position
-      }
+  if (slot->standard) {
+    static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    const off_t at = ::lseek(
+        slot->fd,
+        origin == Origin::kStart ? static_cast<off_t>(static_cast<std::uint32_t>(offset)) : offset,
+        kWhence[static_cast<int>(origin)]);
+    return {0, at < 0 ? 0U : static_cast<std::uint32_t>(at)};  // a pipe has no position
+  }
+  std::uint32_t base = 0;
+  if (origin == Origin::kCurrent) {
+    base = static_cast<std::uint32_t>(slot->position);
+  } else if (origin == Origin::kEnd) {
+    struct stat st {};
+    if (::fstat(slot->fd, &st) != 0) {
+      ThrowIfDeviceFailure(errno, Request::kSeek);
       throw DeviceFailure{57};
     }
-    if (offset == 0) {
-      return {0, static_cast<std::uint32_t>(base)};
-    }
-    target =
-        static_cast<off_t>(static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(offset));
+    base = static_cast<std::uint32_t>(st.st_size);
   }
-  const off_t at = ::lseek(slot->fd, target, SEEK_SET);
-  if (at < 0) {
-    if (errno == ESPIPE) {
-      return {0, 0};
-    }
-    throw DeviceFailure{57};
-  }
-  return {0, static_cast<std::uint32_t>(at)};
+  const std::uint32_t target = base + static_cast<std::uint32_t>(offset);
+  slot->position = target;
+  return {0, target};
 }
 
 }  // namespace platform

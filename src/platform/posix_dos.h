@@ -49,6 +49,7 @@ class PosixDos final : public Dos {
     std::uint8_t access = 0;       // 0 read, 1 write, 2 both
     bool write_protected = false;  // opened for reading on a read-only file system
     bool standard = false;         // 0-2: the host's standard streams, never closed here
+    std::uint64_t position = 0;    // bytes from the start; the host keeps it for 0-2
   };
   struct Search;
 
