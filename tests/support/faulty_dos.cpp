@@ -2,6 +2,7 @@
 #include "support/faulty_dos.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace testsupport {
 namespace {
@@ -66,6 +67,9 @@ const Fault* FaultyDos::Due(Kind kind, std::string what) {
     if (n == plan.k || (plan.persistent && n > plan.k)) {
       ++faults_;
       log_.back().faulted = true;
+      if (plan.fault.type == Fault::Type::kMachinery) {
+        throw std::logic_error("injected machinery failure");
+      }
       return &plan.fault;
     }
   }
@@ -167,6 +171,7 @@ platform::Reply FaultyDos::Read(std::uint16_t handle, std::span<std::uint8_t> in
       case Fault::Type::kDeviceFailure:
         throw platform::DeviceFailure{static_cast<std::uint8_t>(fault->code)};
       case Fault::Type::kStatus:
+      case Fault::Type::kMachinery:  // thrown by Due
         return {fault->code, 0};
       case Fault::Type::kShort:
         return target_.Read(handle,
@@ -184,6 +189,7 @@ platform::Reply FaultyDos::Write(std::uint16_t handle, std::span<const std::uint
       case Fault::Type::kDeviceFailure:
         throw platform::DeviceFailure{static_cast<std::uint8_t>(fault->code)};
       case Fault::Type::kStatus:
+      case Fault::Type::kMachinery:  // thrown by Due
         return {fault->code, 0};
       case Fault::Type::kShort:
         // A torn write: a prefix really reaches the file.

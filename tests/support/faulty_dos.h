@@ -28,7 +28,9 @@ enum class Kind : std::uint8_t {
 const char* KindName(Kind kind);
 
 struct Fault {
-  enum class Type : std::uint8_t { kStatus, kDeviceFailure, kShort };
+  // kMachinery: an exception that carries no error number, as a fault of the program's
+  // own machinery would.
+  enum class Type : std::uint8_t { kStatus, kDeviceFailure, kShort, kMachinery };
   Type type = Type::kStatus;
   std::uint16_t code = 0;  // the status, the device failure's number; kShort: bytes moved
 };

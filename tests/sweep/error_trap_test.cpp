@@ -138,3 +138,18 @@ TEST_F(SweepTest, OrdinaryReportsWaitForNoKey) {
 
 }  // namespace
 }  // namespace testsupport
+
+namespace testsupport {
+namespace {
+
+TEST_F(SweepTest, MachineryFailureWithoutNumberGivesTheFatalReport) {
+  tree.Write("1.MSG", Message(0x20));
+  dos.FailRequestOf(Kind::kFindFirst, 1, {Fault::Type::kMachinery, 0});
+  EXPECT_EQ(Run(),
+            std::string(kHeaderLines) +
+                "\r\nUnprintable error in line 2 of module MSGSWEEP at address 0000:0002\r\n");
+  EXPECT_EQ(static_cast<std::uint8_t>(tree.Read("1.MSG")[186]), 0x20);
+}
+
+}  // namespace
+}  // namespace testsupport
