@@ -19,6 +19,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/host.h"
 #include "platform/posix_errors.h"
 
 namespace platform {
@@ -635,5 +636,11 @@ Reply PosixDos::Seek(std::uint16_t handle, Origin origin, std::int32_t offset) {
   slot->position = target;
   return {0, target};
 }
+
+}  // namespace platform
+
+namespace platform {
+
+std::unique_ptr<Dos> MakeHostDos() { return std::make_unique<PosixDos>(); }
 
 }  // namespace platform
