@@ -58,6 +58,7 @@ void FindFirst(const String& spec, const std::int16_t& attribute, Status& status
     return;
   }
   if (!CopyName(spec, g_spec)) {
+    std::memset(g_record.data(), 0, platform::kRecordReserved);  // abandons the search
     status = 3;
     return;
   }

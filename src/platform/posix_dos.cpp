@@ -74,9 +74,13 @@ bool HasWildcard(std::string_view text) { return text.find_first_of("?*") != tex
 // missing directory (3).
 bool ParentIsDirectory(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  std::string parent = slash == std::string::npos ? "." : path.substr(0, slash);
-  if (parent.empty()) {
-    parent = "/";
+  std::string parent;
+  if (slash == std::string::npos) {
+    parent.assign(".");
+  } else if (slash == 0) {
+    parent.assign("/");
+  } else {
+    parent.assign(path, 0, slash);
   }
   struct stat st {};
   return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

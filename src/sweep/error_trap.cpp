@@ -80,7 +80,9 @@ std::string_view ErrorText(std::uint8_t number) {
 std::string SignedDecimal(std::int32_t value) {
   const auto magnitude =
       value < 0 ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
-  return (value < 0 ? "-" : " ") + std::to_string(magnitude);
+  std::string text(1, value < 0 ? '-' : ' ');
+  text.append(std::to_string(magnitude));
+  return text;
 }
 
 Resume TrapCurrentFailure(SweepState& s) {

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Builds the Debian package, installs it with apt-get, runs the installed msgsweep once on
+# a copy of the sample netmail, renders its manual page, and removes the package again.
+# Exits non-zero on any failure.
+#
+#   scripts/package_check.sh          build in build/package
+#   PACKAGE_BUILD_DIR=DIR scripts/package_check.sh
+#
+# Installing uses apt-get, as root or through sudo.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+build=${PACKAGE_BUILD_DIR:-$repo/build/package}
+
+say() { echo "package_check: $*" >&2; }
+fail() {
+  say "FAIL: $*"
+  exit 1
+}
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || fail "not root and no sudo: cannot install the package"
+  sudo=(sudo)
+fi
+apt() { "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@"; }
+
+work=$(mktemp -d)
+installed=0
+cleanup() {
+  if [ "$installed" -eq 1 ]; then
+    apt remove -y -qq msgsweep >/dev/null || say "could not remove the package"
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The release preset's build type: plain Release (-O3) trips a false -Wrestrict in GCC 12.
+say "building the package in $build"
+configure=(cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF)
+if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+  configure+=(-G Ninja)
+fi
+"${configure[@]}" >/dev/null
+cmake --build "$build" >/dev/null
+rm -f "$build"/msgsweep_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+debs=("$build"/msgsweep_*.deb)
+[ -f "${debs[0]}" ] || fail "cpack made no msgsweep_*.deb"
+[ ${#debs[@]} -eq 1 ] || fail "more than one package: ${debs[*]}"
+deb=${debs[0]}
+say "made $(basename "$deb")"
+
+contents=$(dpkg-deb -c "$deb")
+for path in ./usr/bin/msgsweep ./usr/share/man/man1/msgsweep.1; do
+  grep -q " $path\$" <<<"$contents" || fail "$path is not in the package"
+done
+
+if dpkg-query -W -f='${Status}' msgsweep 2>/dev/null | grep -q "install ok installed"; then
+  fail "msgsweep is installed already; remove it first (apt-get remove msgsweep)"
+fi
+apt install -y -qq "$deb" >/dev/null
+installed=1
+dpkg -S /usr/bin/msgsweep >/dev/null || fail "/usr/bin/msgsweep does not belong to a package"
+
+# One run of the installed program on a copy of the sample netmail.
+mkdir "$work/netmail" "$work/before"
+python3 scripts/make_samples.py "$work/netmail"
+cp -p "$work/netmail"/* "$work/before/"
+(cd "$work/netmail" && /usr/bin/msgsweep </dev/null >"$work/out" 2>"$work/err") ||
+  fail "msgsweep ended with status $?"
+[ ! -s "$work/err" ] || fail "msgsweep wrote to standard error: $(cat "$work/err")"
+for line in "Stripping #1" "End of Scan "; do
+  grep -qxF "$line"$'\r' "$work/out" || fail "no line \"$line\" in the output: $(od -c "$work/out")"
+done
+# Only the messages to strip change, and each only at offset 186 (cmp counts from 1).
+for f in "$work/before"/*; do
+  name=$(basename "$f")
+  diff=$(cmp -l "$f" "$work/netmail/$name" || true)
+  case $name in
+    1.MSG | 5.MSG | 0012.MSG) [ "$(awk '{print $1}' <<<"$diff")" = 187 ] ||
+      fail "$name: expected a change at offset 186 alone, got: $diff" ;;
+    *) [ -z "$diff" ] || fail "$name changed: $diff" ;;
+  esac
+done
+say "the installed msgsweep swept the samples"
+
+# The manual page as packaged renders without a warning.
+if ! command -v man >/dev/null; then
+  say "installing man-db"
+  apt update -qq
+  apt install -y -qq --no-install-recommends man-db >/dev/null
+fi
+dpkg-deb -x "$deb" "$work/root"
+page=$work/root/usr/share/man/man1/msgsweep.1
+MANWIDTH=80 man -l "$page" >"$work/man.txt" 2>"$work/man.err" || fail "man -l failed: $(cat "$work/man.err")"
+[ ! -s "$work/man.err" ] || fail "man -l warned: $(cat "$work/man.err")"
+grep -q "Stripping #" "$work/man.txt" || fail "the rendered page lacks its text"
+if command -v groff >/dev/null; then
+  warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+  [ -z "$warnings" ] || fail "groff warned: $warnings"
+fi
+say "the manual page renders"
+
+apt remove -y -qq msgsweep >/dev/null
+installed=0
+[ ! -e /usr/bin/msgsweep ] || fail "/usr/bin/msgsweep is left after the removal"
+say "OK"
