@@ -13,7 +13,8 @@ enum class Request : std::uint8_t { kOpen, kSearch, kRead, kWrite, kClose, kSeek
 /// ENOMEDIUM 71, EMEDIUMTYPE 72, EROFS in a write 70.
 std::uint8_t DeviceFailureNumber(int err, Request request);
 
-/// The DOS code for an ordinary failure `err` of an open, create or search: 2, 3, 4 or 5.
+/// The DOS code for an ordinary failure `err` of an open, create or search: 2, 3, 4 or 5,
+/// and 6 for a descriptor that is not open.
 std::uint16_t DosErrorCode(int err);
 
 /// Throws DeviceFailure when `err` is one during `request`.

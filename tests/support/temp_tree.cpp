@@ -76,7 +76,8 @@ void TempTree::Fifo(const std::string& name) const {
 std::map<std::string, std::string> TempTree::Snapshot() const {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(path_)) {
-    if (entry.is_regular_file() && !entry.is_symlink()) {
+    std::error_code ec;  // a link loop in the tree is no file to read
+    if (!entry.is_symlink(ec) && entry.is_regular_file(ec)) {
       const std::string rel = fs::relative(entry.path(), path_).string();
       files[rel] = Read(rel);
     }

@@ -1,0 +1,86 @@
+// errno to DOS: the device-failure table and the ordinary error codes, row by row.
+#include "platform/posix_errors.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "platform/dos.h"
+
+namespace platform {
+namespace {
+
+constexpr std::array<Request, 6> kRequests = {Request::kOpen,  Request::kSearch, Request::kRead,
+                                              Request::kWrite, Request::kClose,  Request::kSeek};
+
+struct DeviceRow {
+  int err;
+  // One column per request, in the order of kRequests.
+  std::array<std::uint8_t, 6> number;
+};
+
+const DeviceRow kDeviceRows[] = {
+    //            open search read write close seek
+    {EIO, {57, 57, 57, 25, 57, 57}},
+    {ENXIO, {0, 68, 68, 68, 68, 68}},
+    {ENODEV, {0, 68, 68, 68, 68, 68}},
+    {ENOMEDIUM, {71, 71, 71, 71, 71, 71}},
+    {EMEDIUMTYPE, {72, 72, 72, 72, 72, 72}},
+    {EROFS, {0, 0, 0, 70, 0, 0}},
+    {ENOENT, {0, 0, 0, 0, 0, 0}},
+    {EACCES, {0, 0, 0, 0, 0, 0}},
+    {ENOSPC, {0, 0, 0, 0, 0, 0}},
+    {EINTR, {0, 0, 0, 0, 0, 0}},
+    {EBADF, {0, 0, 0, 0, 0, 0}},
+    {0, {0, 0, 0, 0, 0, 0}},
+};
+
+TEST(DeviceFailureNumberTest, Table) {
+  for (const DeviceRow& row : kDeviceRows) {
+    for (std::size_t i = 0; i < kRequests.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << std::strerror(row.err) << ", request " << i);
+      EXPECT_EQ(DeviceFailureNumber(row.err, kRequests[i]), row.number[i]);
+    }
+  }
+}
+
+TEST(ThrowIfDeviceFailureTest, ThrowsExactlyTheTableRows) {
+  for (const DeviceRow& row : kDeviceRows) {
+    for (std::size_t i = 0; i < kRequests.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << std::strerror(row.err) << ", request " << i);
+      std::optional<std::uint8_t> thrown;
+      try {
+        ThrowIfDeviceFailure(row.err, kRequests[i]);
+      } catch (const DeviceFailure& failure) {
+        thrown = failure.number;
+      }
+      if (row.number[i] == 0) {
+        EXPECT_FALSE(thrown.has_value());
+      } else {
+        EXPECT_EQ(thrown, row.number[i]);
+      }
+    }
+  }
+}
+
+TEST(DosErrorCodeTest, Table) {
+  struct Row {
+    int err;
+    std::uint16_t code;
+  };
+  const Row kRows[] = {
+      {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4},
+      {ENFILE, 4}, {EBADF, 6},   {EACCES, 5},       {EPERM, 5}, {ETXTBSY, 5},
+      {EISDIR, 5}, {ENXIO, 5},   {EEXIST, 5},       {EBUSY, 5}, {ENOSPC, 5},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(std::strerror(row.err));
+    EXPECT_EQ(DosErrorCode(row.err), row.code);
+  }
+}
+
+}  // namespace
+}  // namespace platform
