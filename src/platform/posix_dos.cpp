@@ -475,6 +475,9 @@ Reply PosixDos::Create(const std::uint8_t* name, std::uint16_t attribute) {
     // An existing file is cut only after it has been seen to be a writable regular file.
     fd = RetryOpen(path, O_RDWR);
     if (fd < 0) {
+      if (errno == EROFS) {
+        throw DeviceFailure{70};  // a write-protected medium, as for a new file
+      }
       return {OpenFailure(errno, path), 0};
     }
     struct stat st {};

@@ -78,7 +78,7 @@ std::map<std::string, std::string> TempTree::Snapshot() const {
   for (const auto& entry : fs::recursive_directory_iterator(path_)) {
     std::error_code ec;  // a link loop in the tree is no file to read
     if (!entry.is_symlink(ec) && entry.is_regular_file(ec)) {
-      const std::string rel = fs::relative(entry.path(), path_).string();
+      const std::string rel = entry.path().lexically_relative(path_).string();
       files[rel] = Read(rel);
     }
   }

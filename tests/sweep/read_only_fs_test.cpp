@@ -59,5 +59,22 @@ TEST_F(ReadOnlyFileSystemTest, MessagesNeedingNoChangeAreTreatedNormally) {
   EXPECT_EQ(dos.LogOf(Kind::kRead).size(), 3u);  // the configuration and both headers
 }
 
+TEST_F(ReadOnlyFileSystemTest, CreateFaultsAsAWriteProtectedDisk) {
+  tree.Write("ro/old.MSG", Message(0x20));
+  MakeReadOnly();
+  for (const char* name : {"ro\\new.MSG", "ro\\old.MSG"}) {
+    SCOPED_TRACE(name);
+    dosfile::Handle handle = 0;
+    dosfile::Status status = 0;
+    try {
+      dosfile::FCreate(dosfile::String(name), 0, handle, status);
+      ADD_FAILURE() << "no device failure, status " << status;
+    } catch (const platform::DeviceFailure& failure) {
+      EXPECT_EQ(failure.number, 70);
+    }
+  }
+  EXPECT_EQ(tree.Read("ro/old.MSG"), Message(0x20));
+}
+
 }  // namespace
 }  // namespace testsupport

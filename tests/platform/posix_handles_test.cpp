@@ -1,0 +1,163 @@
+// The POSIX handle table where only the host shows it: the standard descriptors, the
+// host's own descriptor limit and file-size limit. Each case that changes the process
+// runs in a child, so the test process keeps its streams and limits.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/posix_dos.h"
+#include "support/temp_tree.h"
+
+namespace testsupport {
+namespace {
+
+const std::uint8_t* Name(const char* text) { return reinterpret_cast<const std::uint8_t*>(text); }
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Runs `body` in a child process; its result is the child's exit code: 0 when every check
+// held, otherwise the number of the first that failed.
+int InChild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool IsDevNull(int fd) {
+  struct stat st {};
+  struct stat null {};
+  return ::fstat(fd, &st) == 0 && ::stat("/dev/null", &null) == 0 && S_ISCHR(st.st_mode) &&
+         st.st_rdev == null.st_rdev;
+}
+
+int LowestFreeDescriptor() {
+  const int fd = ::open("/", O_RDONLY | O_CLOEXEC);
+  ::close(fd);
+  return fd;
+}
+
+// A standard descriptor closed when the program starts gets /dev/null, so no message file
+// ever takes its number and no console line lands in a message.
+TEST(PosixHandles, ClosedStandardDescriptorGetsDevNull) {
+  const std::vector<std::vector<int>> cases = {{0}, {1}, {2}, {0, 1, 2}};
+  for (const std::vector<int>& closed : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "closed " << closed.size() << " from fd " << closed.front());
+    TempTree tree;
+    const int result = InChild([&closed] {
+      if (closed.size() == 1 && closed.front() != 1) {
+        ::dup2(::open("/dev/null", O_WRONLY), 1);  // keeps the console line quiet
+      }
+      for (const int fd : closed) {
+        ::close(fd);
+      }
+      platform::PosixDos dos;
+      for (const int fd : closed) {
+        if (!IsDevNull(fd)) {
+          return 1;
+        }
+      }
+      const platform::Reply created = dos.Create(Name("1.MSG"), 0);
+      if (created.error != 0) {
+        return 2;
+      }
+      const auto handle = static_cast<std::uint16_t>(created.value);
+      if (dos.Write(handle, Bytes("message")).value != 7) {
+        return 3;
+      }
+      dos.ConsoleOut(Bytes("console line\r\n"));
+      dos.Close(handle);
+      for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1) {
+          return 4;
+        }
+      }
+      return 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(tree.Read("1.MSG"), "message");
+  }
+}
+
+// Closing handle 0, 1 or 2 frees the handle but leaves the host's stream open underneath.
+TEST(PosixHandles, ClosingStandardHandleKeepsHostStream) {
+  platform::PosixDos dos;
+  EXPECT_EQ(dos.Close(2), 0);
+  EXPECT_NE(::fcntl(2, F_GETFD), -1);
+  EXPECT_EQ(dos.Write(2, Bytes("lost")).error, 6);
+  EXPECT_EQ(dos.Close(2), 6);
+}
+
+TEST(PosixHandles, HostOutOfDescriptorsGivesFour) {
+  TempTree tree;
+  tree.Write("1.MSG", "message");
+  const int result = InChild([] {
+    platform::PosixDos dos;
+    const auto lowest = static_cast<rlim_t>(LowestFreeDescriptor());
+    const rlimit limit{lowest, lowest};  // no descriptor left to give
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+      return 1;
+    }
+    if (dos.Open(Name("1.MSG"), 2).error != 4) {
+      return 2;
+    }
+    if (dos.Create(Name("2.MSG"), 0).error != 4) {
+      return 3;
+    }
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(::access("2.MSG", F_OK), -1);
+}
+
+// A write that the host stops part way (here at the file-size limit, as at a full disk)
+// gives the short count of what was written, not an error.
+TEST(PosixHandles, WriteStoppedByHostGivesShortCount) {
+  TempTree tree;
+  const int result = InChild([] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    platform::PosixDos dos;
+    const platform::Reply created = dos.Create(Name("1.MSG"), 0);
+    if (created.error != 0) {
+      return 1;
+    }
+    const auto handle = static_cast<std::uint16_t>(created.value);
+    const rlimit limit{100, 100};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      return 2;
+    }
+    const std::string header(190, 'H');
+    const platform::Reply first = dos.Write(handle, Bytes(header));
+    if (first.error != 0 || first.value != 100) {
+      return 3;
+    }
+    const platform::Reply second = dos.Write(handle, Bytes("more"));
+    if (second.error != 0 || second.value != 0) {
+      return 4;
+    }
+    dos.Close(handle);
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(tree.Read("1.MSG"), std::string(100, 'H'));
+}
+
+}  // namespace
+}  // namespace testsupport
