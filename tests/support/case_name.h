@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace testsupport {
@@ -13,5 +14,11 @@ struct CaseName {
     return param.param.name;
   }
 };
+
+/// Prints a case as its name, so that test names stay the same from run to run. Made
+/// visible to a test file's own namespace with `using testsupport::PrintTo;`.
+template <class Case>
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace testsupport

@@ -10,6 +10,8 @@
 
 namespace {
 
+using testsupport::PrintTo;
+
 using namespace std::string_view_literals;
 
 struct FieldCase {

@@ -8,6 +8,8 @@
 namespace testsupport {
 namespace {
 
+using testsupport::PrintTo;
+
 std::string Header(std::string_view mail_dir) {
   return "MSGSWEEP 1.0 (c) the msgsweep authors\r\n\r\nProcessing " + std::string(mail_dir) +
          " ...\r\n\r\n";

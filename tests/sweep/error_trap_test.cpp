@@ -10,6 +10,8 @@
 namespace testsupport {
 namespace {
 
+using testsupport::PrintTo;
+
 struct DeviceCase {
   const char* name;
   Kind kind;

@@ -9,6 +9,8 @@
 namespace testsupport {
 namespace {
 
+using testsupport::PrintTo;
+
 // Every byte of `after` equals `before` but offset 186, which is b AND 0xDF.
 void ExpectOnlyInTransitCleared(const std::string& before, const std::string& after) {
   ASSERT_EQ(after.size(), before.size());
