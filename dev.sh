@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(g++ clang cmake ninja-build libgtest-dev libgmock-dev python3 crashmail)
+packages=(g++ clang libclang-rt-14-dev cmake ninja-build libgtest-dev libgmock-dev python3 crashmail)
 
 install_missing() {
   local missing=()
