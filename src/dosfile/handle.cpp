@@ -24,17 +24,26 @@ void Transferred(const platform::Reply& reply, std::size_t asked, std::int16_t& 
   status = reply.value == asked ? 0 : -1;
 }
 
-}  // namespace
-
-void FOpen(const String& name, const std::int16_t& access, const std::int16_t& share,
-           Handle& handle, Status& status) {
+// The name into the name buffer, or the status for a name that cannot be opened: 2 for an
+// empty one (the handle is left alone), 3 for one longer than the host takes.
+bool NameIntoBuffer(const String& name, Handle& handle, Status& status) {
   if (name.Empty()) {
     status = 2;
-    return;
+    return false;
   }
   if (!CopyName(name, g_name)) {
     handle = 0;
     status = 3;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void FOpen(const String& name, const std::int16_t& access, const std::int16_t& share,
+           Handle& handle, Status& status) {
+  if (!NameIntoBuffer(name, handle, status)) {
     return;
   }
   const platform::Version version = Host().GetVersion();
@@ -48,13 +57,7 @@ void FOpen(const String& name, const std::int16_t& access, const std::int16_t& s
 }
 
 void FCreate(const String& name, const std::int16_t& attribute, Handle& handle, Status& status) {
-  if (name.Empty()) {
-    status = 2;
-    return;
-  }
-  if (!CopyName(name, g_name)) {
-    handle = 0;
-    status = 3;
+  if (!NameIntoBuffer(name, handle, status)) {
     return;
   }
   const platform::Reply reply = Host().Create(g_name.data(), static_cast<std::uint16_t>(attribute));

@@ -416,18 +416,24 @@ int PosixDos::FreeSlot() const {
   return -1;
 }
 
+// What an open and a create share: the host path for `name` and a free handle.
+std::uint16_t PosixDos::PrepareOpen(const std::uint8_t* name, std::string& path, int& handle) {
+  if (!HostPath(name, path) || HasWildcard(path)) {
+    return kPathNotFound;
+  }
+  handle = FreeSlot();
+  return handle < 0 ? kTooManyOpen : 0;
+}
+
 Reply PosixDos::Open(const std::uint8_t* name, std::uint8_t mode) {
   const std::uint8_t access = mode & 3;
   if (access == 3) {
     return {kInvalidAccess, 0};
   }
   std::string path;
-  if (!HostPath(name, path) || HasWildcard(path)) {
-    return {kPathNotFound, 0};
-  }
-  const int handle = FreeSlot();
-  if (handle < 0) {
-    return {kTooManyOpen, 0};
+  int handle = -1;
+  if (const std::uint16_t error = PrepareOpen(name, path, handle); error != 0) {
+    return {error, 0};
   }
   static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   bool write_protected = false;
@@ -440,18 +446,13 @@ Reply PosixDos::Open(const std::uint8_t* name, std::uint8_t mode) {
   if (fd < 0) {
     return {OpenFailure(errno, path), 0};
   }
+  // Regular files only, never a FIFO, socket or device; and a file whose owner-write bit
+  // is clear is read-only, for root too.
   struct stat st {};
-  std::uint16_t refusal = 0;
-  if (::fstat(fd, &st) != 0) {
-    refusal = kAccessDenied;
-  } else if (!S_ISREG(st.st_mode)) {
-    refusal = kAccessDenied;  // regular files only: never a FIFO, socket or device
-  } else if (access != 0 && (st.st_mode & S_IWUSR) == 0) {
-    refusal = kAccessDenied;  // read-only, for root too
-  }
-  if (refusal != 0) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      (access != 0 && (st.st_mode & S_IWUSR) == 0)) {
     ::close(fd);
-    return {refusal, 0};
+    return {kAccessDenied, 0};
   }
   slots_[handle] = Slot{fd, access, write_protected, false};
   return {0, static_cast<std::uint32_t>(handle)};
@@ -462,12 +463,9 @@ Reply PosixDos::Create(const std::uint8_t* name, std::uint16_t attribute) {
     return {kAccessDenied, 0};
   }
   std::string path;
-  if (!HostPath(name, path) || HasWildcard(path)) {
-    return {kPathNotFound, 0};
-  }
-  const int handle = FreeSlot();
-  if (handle < 0) {
-    return {kTooManyOpen, 0};
+  int handle = -1;
+  if (const std::uint16_t error = PrepareOpen(name, path, handle); error != 0) {
+    return {error, 0};
   }
   const mode_t mode = (attribute & kAttrReadOnly) != 0 ? 0444 : 0666;
   int fd = RetryOpen(path, O_RDWR | O_CREAT | O_EXCL, mode);

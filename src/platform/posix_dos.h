@@ -55,6 +55,7 @@ class PosixDos final : public Dos {
 
   Slot* Find(std::uint16_t handle);
   int FreeSlot() const;
+  std::uint16_t PrepareOpen(const std::uint8_t* name, std::string& path, int& handle);
   std::uint16_t Scan(std::uint8_t* record);
   void EndSearch();
 
