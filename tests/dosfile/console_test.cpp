@@ -1,9 +1,11 @@
 // ConWrite: the bytes that reach standard output, through the recording double and
 // through the real console on a pipe.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -11,7 +13,10 @@
 #include <thread>
 
 #include "dosfile/dosfile.h"
+#include "platform/host.h"
+#ifndef _WIN32
 #include "platform/posix_dos.h"
+#endif
 #include "support/case_name.h"
 #include "support/faulty_dos.h"
 
@@ -62,8 +67,8 @@ class ConWriteTest : public testing::TestWithParam<ConWriteCase> {};
 
 TEST_P(ConWriteTest, WritesTheStringWholeInOneRequest) {
   const ConWriteCase& c = GetParam();
-  platform::PosixDos real;
-  FaultyDos dos(real);
+  const auto real = platform::MakeHostDos();
+  FaultyDos dos(*real);
   dos.CaptureConsole();
   UsePlatform(dos);
   const String text(c.text);
@@ -80,8 +85,8 @@ TEST_P(ConWriteTest, WritesTheStringWholeInOneRequest) {
 INSTANTIATE_TEST_SUITE_P(Bytes, ConWriteTest, testing::ValuesIn(kCases), testsupport::CaseName());
 
 TEST(ConWriteLineTest, AddsNoLineEnd) {
-  platform::PosixDos real;
-  FaultyDos dos(real);
+  const auto real = platform::MakeHostDos();
+  FaultyDos dos(*real);
   dos.CaptureConsole();
   UsePlatform(dos);
 
@@ -92,6 +97,8 @@ TEST(ConWriteLineTest, AddsNoLineEnd) {
   EXPECT_EQ(dos.console(), "abcd"sv);
   EXPECT_EQ(dos.LogOf(Kind::kConsoleOut).size(), 2U);
 }
+
+#ifndef _WIN32  // the POSIX console on pipes; the Windows one has tests of its own
 
 // Puts `fd` on standard output for the life of the object.
 class StdoutOnto {
@@ -207,6 +214,8 @@ TEST(PosixConsoleTest, WaitsOnAFullNonBlockingPipe) {
   ASSERT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected);
 }
+
+#endif
 
 }  // namespace
 }  // namespace dosfile

@@ -1,11 +1,13 @@
 // The file handle services over the real platform on real temporary files: what opens,
 // what is refused with which status, what a transfer moves, and where each seek lands.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -14,12 +16,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "dosfile/dosfile.h"
-#include "platform/posix_dos.h"
+#include "platform/host.h"
 #include "support/case_name.h"
 #include "support/faulty_dos.h"
 #include "support/temp_tree.h"
@@ -41,6 +44,7 @@ std::string Pattern(std::size_t length) {
   return bytes;
 }
 
+#ifndef _WIN32  // descriptors, sockets and links: the POSIX host's own
 // The descriptor the host hands out next.
 int LowestFreeDescriptor() {
   const int fd = ::open("/", O_RDONLY | O_CLOEXEC);
@@ -86,10 +90,11 @@ void MakeSocket(const std::string& path) {
   ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ::close(fd);
 }
+#endif
 
 class HandleTest : public ::testing::Test {
  protected:
-  HandleTest() : dos(real) { dosfile::UsePlatform(dos); }
+  HandleTest() : dos(*real) { dosfile::UsePlatform(dos); }
 
   Handle OpenOk(std::string_view name, std::int16_t access = 2) {
     Handle handle = 99;
@@ -143,7 +148,7 @@ class HandleTest : public ::testing::Test {
   }
 
   TempTree tree;
-  platform::PosixDos real;
+  std::unique_ptr<platform::Dos> real = platform::MakeHostDos();
   FaultyDos dos;
 };
 
@@ -200,6 +205,9 @@ TEST_F(HandleTest, ModeByteCarriesAccessAndSharing) {
 
 // Sharing modes reach the platform but are not enforced on this host.
 TEST_F(HandleTest, SharingIsNotEnforced) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows enforces them (tests/platform/win32_dos_test.cpp)";
+#endif
   tree.Write("file", "file bytes");
   Handle first = 99;
   Handle second = 99;
@@ -211,6 +219,7 @@ TEST_F(HandleTest, SharingIsNotEnforced) {
   EXPECT_NE(first, second);
 }
 
+#ifndef _WIN32  // FIFOs, sockets, links and literal wildcards: Windows has its own table
 struct OpenCase {
   const char* name;
   std::string_view path;
@@ -301,6 +310,7 @@ TEST_P(OpenTest, OpensRegularFilesOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, OpenTest, ::testing::ValuesIn(kOpenCases), CaseName());
+#endif
 
 TEST_F(HandleTest, ReadOnlyFileReadsButNeverChanges) {
   tree.Write("ro", "read-only bytes", 0444);
@@ -414,7 +424,7 @@ TEST_F(HandleTest, TableHoldsFifteenFiles) {
   dosfile::FCreate(String("new"sv), 0, handle, status);
   EXPECT_EQ(status, 4);
   EXPECT_EQ(handle, 0);
-  EXPECT_EQ(::access("new", F_OK), -1);  // a full table creates nothing
+  EXPECT_FALSE(std::filesystem::exists("new"));  // a full table creates nothing
 
   dosfile::FClose(Handle{9});
   EXPECT_EQ(OpenOk("file", 0), 9);
@@ -447,6 +457,7 @@ TEST_F(HandleTest, HandleNotOpenGivesSix) {
   EXPECT_EQ(tree.Read("file"), "file bytes");
 }
 
+#ifndef _WIN32
 // A closed handle's number keeps pointing nowhere even when the host gives its
 // descriptor to another file.
 TEST_F(HandleTest, ClosedHandleNeverReachesReusedDescriptor) {
@@ -477,6 +488,7 @@ TEST_F(HandleTest, ClosedHandleNeverReachesReusedDescriptor) {
   EXPECT_EQ(tree.Read("other"), "other bytes");
   EXPECT_EQ(tree.Read("old"), "old bytes");
 }
+#endif
 
 // Reading and writing ---------------------------------------------------------------
 
@@ -775,6 +787,7 @@ TEST_F(HandleTest, CreateAcceptsHiddenSystemArchive) {
   }
 }
 
+#ifndef _WIN32  // FIFOs, sockets, links: Windows has its own table
 struct CreateCase {
   const char* name;
   std::string_view path;
@@ -837,6 +850,7 @@ TEST_P(CreateTest, RefusesWithoutTouchingAnything) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CreateTest, ::testing::ValuesIn(kCreateCases), CaseName());
+#endif
 
 }  // namespace
 }  // namespace testsupport

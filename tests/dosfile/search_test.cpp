@@ -1,12 +1,14 @@
 // FindFirst, FindNext and the Found* accessors over the POSIX platform on real temporary
 // directories, through the recording double where the requests matter.
+#include <gtest/gtest.h>
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -14,12 +16,13 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dosfile/dosfile.h"
-#include "platform/posix_dos.h"
+#include "platform/host.h"
 #include "support/faulty_dos.h"
 #include "support/temp_tree.h"
 
@@ -77,6 +80,7 @@ Names Sorted(Names names) {
   return names;
 }
 
+#ifndef _WIN32
 int OpenDescriptors() {
   int count = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -84,22 +88,26 @@ int OpenDescriptors() {
   }
   return count;
 }
+#endif
 
 class SearchTest : public testing::Test {
  protected:
-  SearchTest() : dos(real) { UsePlatform(dos); }
+  SearchTest() : dos(*real) { UsePlatform(dos); }
 
+#ifndef _WIN32
   // A regular file of `size` bytes, sparse.
   void Sized(const std::string& name, off_t size) const {
     tree.Write(name, "");
     ASSERT_EQ(::truncate(name.c_str(), size), 0) << name;
   }
+#endif
 
   testsupport::TempTree tree;
-  platform::PosixDos real;
+  std::unique_ptr<platform::Dos> real = platform::MakeHostDos();
   FaultyDos dos;
 };
 
+#ifndef _WIN32  // names Windows cannot hold, or holds once in any case; FIFOs, sockets
 // Only host names of valid 8.3 form are ever found, spelled as the host spells them.
 TEST_F(SearchTest, FindsOnlyShortNames) {
   const Names kFound = {
@@ -218,6 +226,7 @@ TEST_F(SearchTest, FindsRegularFilesOnly) {
   }
   ::close(sock);
 }
+#endif
 
 // Only the mask's low byte counts; 08h alone (give or take read-only, archive and 40h)
 // asks for the volume label, which this host does not have.
@@ -280,6 +289,7 @@ TEST_F(SearchTest, Attributes) {
   EXPECT_EQ(found, kExpected);
 }
 
+#ifndef _WIN32  // drive letters, letter case, mode bits of the POSIX host
 TEST_F(SearchTest, Statuses) {
   tree.Write("12.MSG", "x");
   tree.Write("FILE.TXT", "x");
@@ -344,6 +354,7 @@ TEST_F(SearchTest, UnreadableDirectoryIsAccessDenied) {
   FindFirst(String("SUB\\*.MSG"), 0, status);
   EXPECT_EQ(status, 5);
 }
+#endif
 
 // A walk reads the directory a little at a time: every entry once, however many.
 TEST_F(SearchTest, WalksALargeDirectory) {
@@ -418,6 +429,7 @@ TEST_F(SearchTest, FindNextAfterTheEnd) {
   EXPECT_EQ(status, 18);
 }
 
+#ifndef _WIN32  // PATH_MAX; Windows takes MAX_PATH - 1
 // The cut at the first NUL comes first; what remains may be at most 4095 bytes and is
 // refused, never cut, beyond that.
 TEST_F(SearchTest, SpecificationLength) {
@@ -464,6 +476,7 @@ TEST_F(SearchTest, SpecificationLength) {
     }
   }
 }
+#endif
 
 // A refused specification is a FindFirst all the same: the search it abandons cannot be
 // continued.
@@ -553,6 +566,7 @@ TEST_F(SearchTest, ZeroRecordBeforeAnySearch) {
   EXPECT_EQ(year, 1980);
 }
 
+#ifndef _WIN32  // sparse files and utimensat; tests/platform/win32_dos_test.cpp has the times
 TEST_F(SearchTest, Sizes) {
   struct Case {
     const char* name;
@@ -655,6 +669,7 @@ TEST_F(SearchTest, TimeAndDate) {
     EXPECT_EQ(second, c.reported.second);
   }
 }
+#endif
 
 // Every accessor reports the entry just found, not one found before.
 TEST_F(SearchTest, AccessorsFollowTheWalk) {
@@ -696,8 +711,8 @@ TEST(SearchTransferAreaTest, IsTheRecordOnlyDuringEachRequest) {
   testsupport::TempTree tree;
   tree.Write("1.MSG", "x");
   tree.Write("2.MSG", "x");
-  platform::PosixDos real;
-  AreaProbe dos(real);
+  const auto real = platform::MakeHostDos();
+  AreaProbe dos(*real);
   UsePlatform(dos);
   std::array<std::uint8_t, 128> mine;
   mine.fill(0xA5);
@@ -727,7 +742,7 @@ TEST(SearchTransferAreaTest, IsTheRecordOnlyDuringEachRequest) {
   EXPECT_EQ(status, 18);
   EXPECT_EQ(dos.GetTransferArea(), other.data());
 
-  FindFirst(String("C:\\*.MSG"), 0, status);
+  FindFirst(String("NONE\\*.MSG"), 0, status);
   EXPECT_EQ(status, 3);
   FindFirst(String(std::string(5000, 'A')), 0, status);
   EXPECT_EQ(status, 3);
@@ -747,8 +762,8 @@ TEST(SearchTransferAreaTest, IsGivenBackWhenADeviceFailurePasses) {
   testsupport::TempTree tree;
   tree.Write("1.MSG", "x");
   tree.Write("2.MSG", "x");
-  platform::PosixDos real;
-  FaultyDos dos(real);
+  const auto real = platform::MakeHostDos();
+  FaultyDos dos(*real);
   UsePlatform(dos);
   dos.FailRequestOf(Kind::kFindNext, 1, {testsupport::Fault::Type::kDeviceFailure, 57});
   std::array<std::uint8_t, 128> mine{};
@@ -767,6 +782,7 @@ TEST(SearchTransferAreaTest, IsGivenBackWhenADeviceFailurePasses) {
   EXPECT_EQ(dos.GetTransferArea(), mine.data());
 }
 
+#ifndef _WIN32  // counts descriptors in /proc
 // A finished or abandoned search gives its directory stream back.
 TEST_F(SearchTest, ReleasesItsStream) {
   for (int i = 1; i <= 3; ++i) {
@@ -792,6 +808,7 @@ TEST_F(SearchTest, ReleasesItsStream) {
   }
   EXPECT_EQ(OpenDescriptors(), before);
 }
+#endif
 
 }  // namespace
 }  // namespace dosfile

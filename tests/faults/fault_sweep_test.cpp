@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dosfile/dosfile.h"
-#include "platform/posix_dos.h"
+#include "platform/host.h"
 #include "support/faulty_dos.h"
 #include "support/temp_tree.h"
 #include "sweep/sweep.h"
@@ -59,8 +59,8 @@ struct RunOutcome {
 };
 
 RunOutcome RunOnce(int k, const Fault* fault, bool persistent, Kind kind) {
-  platform::PosixDos real;
-  FaultyDos dos(real);
+  const auto real = platform::MakeHostDos();
+  FaultyDos dos(*real);
   dos.CaptureConsole();
   if (fault != nullptr) {
     dos.FailRequestOf(kind, k, *fault, persistent);

@@ -1,12 +1,15 @@
 // Temporary netmail trees for tests.
 #include "support/temp_tree.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -15,11 +18,26 @@ namespace fs = std::filesystem;
 namespace testsupport {
 
 TempTree::TempTree(bool enter) {
+#ifdef _WIN32
+  // No mkdtemp: a random name, taken only if no other test has it.
+  std::random_device seed;
+  std::mt19937 random(seed());
+  for (int attempt = 0; path_.empty(); ++attempt) {
+    const fs::path candidate =
+        fs::temp_directory_path() / ("msgsweep-test-" + std::to_string(random()));
+    if (fs::create_directory(candidate)) {
+      path_ = candidate.string();
+    } else if (attempt == 100) {
+      throw std::runtime_error("cannot create a temporary directory");
+    }
+  }
+#else
   std::string pattern = (fs::temp_directory_path() / "msgsweep-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
   }
   path_ = pattern;
+#endif
   if (enter) {
     previous_ = fs::current_path().string();
     fs::current_path(path_);
@@ -37,6 +55,12 @@ TempTree::~TempTree() {
     if (it->is_directory(ec) && !it->is_symlink(ec)) {
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
+#ifdef _WIN32
+    // Windows deletes no file that has the read-only attribute.
+    if (it->is_regular_file(ec) && !it->is_symlink(ec)) {
+      fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+    }
+#endif
   }
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(path_, ec);
@@ -44,6 +68,10 @@ TempTree::~TempTree() {
 
 void TempTree::Write(const std::string& name, const std::string& bytes, unsigned mode) const {
   const std::string full = At(name);
+#ifdef _WIN32
+  std::error_code ec;  // a read-only file is rewritten as on POSIX as root
+  fs::permissions(full, fs::perms::owner_write, fs::perm_options::add, ec);
+#endif
   {
     std::ofstream out(full, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -51,7 +79,14 @@ void TempTree::Write(const std::string& name, const std::string& bytes, unsigned
       throw std::runtime_error("cannot write " + full);
     }
   }
+#ifdef _WIN32
+  // The owner-write bit is the read-only attribute; the other bits have no counterpart.
+  if ((mode & 0200) == 0) {
+    fs::permissions(full, fs::perms::owner_write, fs::perm_options::remove);
+  }
+#else
   ::chmod(full.c_str(), mode);
+#endif
 }
 
 std::string TempTree::Read(const std::string& name) const {
@@ -68,9 +103,13 @@ void TempTree::Symlink(const std::string& target, const std::string& name) const
 }
 
 void TempTree::Fifo(const std::string& name) const {
+#ifdef _WIN32
+  throw std::runtime_error("no FIFO for " + name + ": this host has none");
+#else
   if (::mkfifo(At(name).c_str(), 0644) != 0) {
     throw std::runtime_error("mkfifo failed");
   }
+#endif
 }
 
 std::map<std::string, std::string> TempTree::Snapshot() const {
@@ -78,7 +117,7 @@ std::map<std::string, std::string> TempTree::Snapshot() const {
   for (const auto& entry : fs::recursive_directory_iterator(path_)) {
     std::error_code ec;  // a link loop in the tree is no file to read
     if (!entry.is_symlink(ec) && entry.is_regular_file(ec)) {
-      const std::string rel = entry.path().lexically_relative(path_).string();
+      const std::string rel = entry.path().lexically_relative(path_).generic_string();
       files[rel] = Read(rel);
     }
   }

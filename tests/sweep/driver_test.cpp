@@ -131,6 +131,9 @@ TEST_F(DriverTest, EmptyConfigurationIsTheWorkedExample) {
 }
 
 TEST_F(DriverTest, ConfigurationNameIsExact) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names ignore case: msgsweep.cfg is MSGSWEEP.CFG";
+#endif
   tree.Write("msgsweep.cfg", "nowhere\r\n");
   EXPECT_EQ(Run(), std::string(kHeaderLines) + std::string(kNoFiles));
 }
@@ -153,12 +156,14 @@ struct RefusedCase {
 
 const RefusedCase kRefused[] = {
     {"Directory", [](const TempTree& t) { t.Mkdir("MSGSWEEP.CFG"); }},
+#ifndef _WIN32  // no FIFOs on Windows, and no links in the tests there
     {"Fifo", [](const TempTree& t) { t.Fifo("MSGSWEEP.CFG"); }},
     {"Symlink",
      [](const TempTree& t) {
        t.Write("other.txt", "secret,rest\r\n");
        t.Symlink("other.txt", "MSGSWEEP.CFG");
      }},
+#endif
 };
 
 class RefusedConfigTest : public SweepTest, public ::testing::WithParamInterface<RefusedCase> {};
@@ -172,6 +177,9 @@ INSTANTIATE_TEST_SUITE_P(Config, RefusedConfigTest, ::testing::ValuesIn(kRefused
                          testsupport::CaseName());
 
 TEST_F(DriverTest, DanglingSymlinkIsNeverFollowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no links in the tests on Windows";
+#endif
   tree.Symlink("nowhere.txt", "MSGSWEEP.CFG");
   EXPECT_EQ(Run(), Report(false, 75, 2));
 }
@@ -217,7 +225,7 @@ TEST_F(DriverTest, ConfigurationReadFailures) {
                {{Fault::Type::kDeviceFailure, 57}, 57}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
-    FaultyDos faulty(real);
+    FaultyDos faulty(*real);
     faulty.CaptureConsole();
     dosfile::UsePlatform(faulty);
     tree.Write("MSGSWEEP.CFG", "sub\r\n");

@@ -149,6 +149,9 @@ TEST_F(SweepTest, ReadOnlyMessageIsLeftAlone) {
 }
 
 TEST_F(SweepTest, SymlinkedMessageIsNeverTouched) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no links in the tests on Windows";
+#endif
   const std::string before = Message(0x20);
   tree.Write("target.dat", before);
   tree.Symlink("target.dat", "1.MSG");

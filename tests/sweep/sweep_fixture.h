@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "dosfile/dosfile.h"
-#include "platform/posix_dos.h"
+#include "platform/host.h"
 #include "support/case_name.h"
 #include "support/faulty_dos.h"
 #include "support/temp_tree.h"
@@ -26,7 +27,7 @@ inline constexpr std::string_view kNoFiles = "\r\n\x07** No Files **\r\n\r\n"sv;
 
 class SweepTest : public ::testing::Test {
  protected:
-  SweepTest() : dos(real) {
+  SweepTest() : dos(*real) {
     dos.CaptureConsole();
     dosfile::UsePlatform(dos);
   }
@@ -50,7 +51,7 @@ class SweepTest : public ::testing::Test {
   }
 
   TempTree tree;
-  platform::PosixDos real;
+  std::unique_ptr<platform::Dos> real = platform::MakeHostDos();
   FaultyDos dos;
 };
 

@@ -1,0 +1,723 @@
+// The Win32 host of the DOS services.
+//
+// Paths are native: drive letters, backslashes, names without regard to case. The bytes
+// of a name are OEM code page characters, as a DOS program on this machine sees them,
+// and a name must convert to wide characters and back unchanged: no best-fit mapping,
+// so a look-alike name can never open another file. Wide-character calls throughout.
+#include "platform/win32_dos.h"
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/host.h"
+#include "platform/win32_errors.h"
+
+namespace platform {
+namespace {
+
+using win32::DosErrorCode;
+using win32::Request;
+using win32::ThrowIfDeviceFailure;
+
+constexpr std::uint16_t kNotFound = 2;
+constexpr std::uint16_t kPathNotFound = 3;
+constexpr std::uint16_t kTooManyOpen = 4;
+constexpr std::uint16_t kAccessDenied = 5;
+constexpr std::uint16_t kInvalidHandle = 6;
+constexpr std::uint16_t kInvalidAccess = 12;
+constexpr std::uint16_t kNoMoreFiles = 18;
+constexpr std::uint16_t kDiskFull = 39;
+
+constexpr std::uint8_t kAttrReadOnly = 0x01;
+constexpr std::uint8_t kAttrHidden = 0x02;
+constexpr std::uint8_t kAttrSystem = 0x04;
+constexpr std::uint8_t kAttrVolume = 0x08;
+constexpr std::uint8_t kAttrDirectory = 0x10;
+constexpr std::uint8_t kAttrArchive = 0x20;
+constexpr DWORD kDosAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory |
+                                 kAttrArchive;  // the same bits in FILE_ATTRIBUTE_*
+
+constexpr int kFirstFileHandle = 5;  // 0-2 standard handles, 3-4 reserved (AUX, PRN)
+
+// The reserved bytes of a search record: the search it belongs to.
+constexpr std::size_t kRecordSearchId = 0;
+
+constexpr DWORD kShareBoth = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// Name conversion --------------------------------------------------------------------
+
+bool Widen(UINT page, std::string_view bytes, std::wstring& wide) {
+  wide.clear();
+  if (bytes.empty()) {
+    return true;
+  }
+  const int size = static_cast<int>(bytes.size());
+  const int n = ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  if (n <= 0) {
+    return false;
+  }
+  wide.resize(static_cast<std::size_t>(n));
+  return ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), n) == n;
+}
+
+// Without best fit: a character the code page lacks fails instead of becoming a
+// look-alike ("ā" as "a"). UTF-8 takes neither the flag nor the default-character test.
+bool Narrow(UINT page, std::wstring_view wide, std::string& bytes) {
+  bytes.clear();
+  if (wide.empty()) {
+    return true;
+  }
+  const bool utf8 = page == CP_UTF8;
+  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  BOOL used_default = FALSE;
+  BOOL* const used = utf8 ? nullptr : &used_default;
+  const int size = static_cast<int>(wide.size());
+  const int n = ::WideCharToMultiByte(page, flags, wide.data(), size, nullptr, 0, nullptr, used);
+  if (n <= 0 || used_default) {
+    return false;
+  }
+  bytes.resize(static_cast<std::size_t>(n));
+  return ::WideCharToMultiByte(page, flags, wide.data(), size, bytes.data(), n, nullptr, used) ==
+             n &&
+         !used_default;
+}
+
+// The wide characters of a name given in OEM bytes, when they convert back unchanged.
+bool NameToWide(std::string_view bytes, std::wstring& wide) {
+  const UINT page = ::GetOEMCP();
+  std::string back;
+  return Widen(page, bytes, wide) && Narrow(page, wide, back) && back == bytes;
+}
+
+// The OEM bytes of a host name, when they convert back to the same wide characters.
+bool NameFromWide(std::wstring_view wide, std::string& bytes) {
+  const UINT page = ::GetOEMCP();
+  std::wstring back;
+  return Narrow(page, wide, bytes) && Widen(page, bytes, back) && back == wide;
+}
+
+// The wide path for a DOS name, or false for one that does not convert, or whose full
+// path would pass MAX_PATH - 1 characters: Windows would refuse it, and Wine would take it.
+bool HostPath(const std::uint8_t* asciiz, std::wstring& path) {
+  if (!NameToWide(reinterpret_cast<const char*>(asciiz), path)) {
+    return false;
+  }
+  const DWORD full = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);  // with its NUL
+  return full != 0 && full <= MAX_PATH;
+}
+
+bool HasWildcard(std::wstring_view text) { return text.find_first_of(L"?*") != text.npos; }
+
+bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+// Where the folder part of a specification ends: after its last separator, or after a
+// drive's colon ("C:*.MSG" searches drive C's current folder).
+std::size_t FolderLength(std::wstring_view spec) {
+  const std::size_t slash = spec.find_last_of(L"\\/");
+  if (slash != spec.npos) {
+    return slash + 1;
+  }
+  if (spec.size() >= 2 && spec[1] == L':' && IsDriveLetter(spec[0])) {
+    return 2;
+  }
+  return 0;
+}
+
+// Wine reports a name on a missing drive as a missing file: tells a missing file (2)
+// from a missing folder (3) as Windows and DOS do.
+std::uint16_t NotFound(const std::wstring& path) {
+  const std::size_t folder_length = FolderLength(path);
+  if (folder_length == 0) {
+    return kNotFound;
+  }
+  const DWORD attributes = ::GetFileAttributesW(path.substr(0, folder_length).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+             ? kNotFound
+             : kPathNotFound;
+}
+
+// The DOS code for a failed open or create of `path`, or a device failure thrown.
+std::uint16_t OpenFailure(DWORD err, const std::wstring& path) {
+  ThrowIfDeviceFailure(err, Request::kOpen);
+  return err == ERROR_FILE_NOT_FOUND ? NotFound(path) : DosErrorCode(err);
+}
+
+// Entries ----------------------------------------------------------------------------
+
+void PutWord(std::uint8_t* at, std::uint16_t value) {
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+// DOS packs local time from 1980-01-01 00:00:00 to 2107-12-31 23:59:58. The local time
+// is the one in force at that moment (summer time included), as localtime gives it.
+void PackTime(const FILETIME& when, std::uint16_t& time, std::uint16_t& date) {
+  SYSTEMTIME utc{};
+  SYSTEMTIME local{};
+  const bool known = ::FileTimeToSystemTime(&when, &utc) != 0;  // fails only past 30827
+  if (known && ::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) == 0) {
+    local = utc;
+  }
+  if (known && local.wYear < 1980) {
+    time = 0;
+    date = (1 << 5) | 1;
+    return;
+  }
+  if (!known || local.wYear > 2107) {
+    time = (23 << 11) | (59 << 5) | 29;
+    date = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
+    return;
+  }
+  time =
+      static_cast<std::uint16_t>((local.wHour << 11) | (local.wMinute << 5) | (local.wSecond / 2));
+  date = static_cast<std::uint16_t>(((local.wYear - 1980) << 9) | (local.wMonth << 5) | local.wDay);
+}
+
+std::uint32_t ReadId(const std::uint8_t* record) {
+  std::uint32_t id;
+  std::memcpy(&id, record + kRecordSearchId, sizeof id);
+  return id;
+}
+
+// Files ------------------------------------------------------------------------------
+
+bool IsUsable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+
+// A handle open on a regular file on disk: never a directory, a link, a junction, a
+// device or a pipe. Links are opened as themselves (FILE_FLAG_OPEN_REPARSE_POINT), so a
+// link is refused here rather than followed.
+bool IsRegularFile(HANDLE h, DWORD& attributes) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(h) != FILE_TYPE_DISK || ::GetFileInformationByHandle(h, &info) == 0) {
+    return false;
+  }
+  attributes = info.dwFileAttributes;
+  return (attributes &
+          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+HANDLE OpenExisting(const std::wstring& path, DWORD access, DWORD share) {
+  return ::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+bool IsDiskFull(DWORD err) { return err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL; }
+
+OVERLAPPED At(std::uint64_t position) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(position);
+  at.OffsetHigh = static_cast<DWORD>(position >> 32);
+  return at;
+}
+
+DWORD Chunk(std::size_t left) {
+  return left > 0x40000000 ? DWORD{0x40000000} : static_cast<DWORD>(left);
+}
+
+// Between SetBreak(false) and SetBreak(true), Ctrl-C and Ctrl-Break do nothing; closing
+// the console window, logging off and shutting down go on to the default handler.
+BOOL WINAPI SwallowBreak(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
+}
+
+bool IsModifierKey(WORD key) {
+  switch (key) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_LWIN:
+    case VK_RWIN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+struct Win32Dos::Search {
+  HANDLE find = INVALID_HANDLE_VALUE;
+  WIN32_FIND_DATAW data{};
+  bool have_data = false;  // the entry FindFirstFileExW returned is still to be looked at
+  Pattern pattern{};
+  std::uint8_t mask = 0;
+};
+
+Win32Dos::Win32Dos() {
+  static constexpr DWORD kStandard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (int h = 0; h <= 2; ++h) {
+    slots_[h] = Slot{::GetStdHandle(kStandard[h]),
+                     true,
+                     static_cast<std::uint8_t>(h == 0 ? 0 : 1),
+                     false,
+                     true,
+                     0};
+  }
+}
+
+Win32Dos::~Win32Dos() {
+  EndSearch();
+  for (int h = kFirstFileHandle; h < static_cast<int>(kHandles); ++h) {
+    if (slots_[h].open) {
+      ::CloseHandle(slots_[h].file);
+    }
+  }
+  if (!break_on_) {
+    SetBreak(true);
+  }
+}
+
+// Console ----------------------------------------------------------------------------
+
+// WriteFile, not the C runtime: its text mode would turn CR LF into CR CR LF.
+void Win32Dos::ConsoleOut(std::span<const std::uint8_t> bytes) {
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!IsUsable(out)) {
+    return;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD n = 0;
+    if (::WriteFile(out, bytes.data() + done, Chunk(bytes.size() - done), &n, nullptr) == 0 ||
+        n == 0) {
+      return;  // a closed pipe or a failed device: the console reports nothing
+    }
+    done += n;
+  }
+}
+
+// Directory search -------------------------------------------------------------------
+
+std::uint8_t* Win32Dos::GetTransferArea() { return transfer_area_; }
+
+void Win32Dos::SetTransferArea(std::uint8_t* area) { transfer_area_ = area; }
+
+void Win32Dos::EndSearch() {
+  if (search_ && search_->find != INVALID_HANDLE_VALUE) {
+    ::FindClose(search_->find);
+  }
+  search_.reset();
+}
+
+// The folder is listed whole ("*") and each long name is put to the program's own 8.3
+// test and pattern match: Windows would also match "*.MSG" against the short names it
+// makes up, and so find 12.msgx and 12.msg~.
+std::uint16_t Win32Dos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
+  EndSearch();  // a new search abandons the one in progress
+  std::wstring path;
+  if (!HostPath(spec, path)) {
+    return kPathNotFound;
+  }
+  const std::uint8_t mask = static_cast<std::uint8_t>(attribute);
+  if ((mask & ~(kAttrReadOnly | kAttrArchive | 0x40)) == kAttrVolume) {
+    return kNoMoreFiles;  // a volume-label search: the label is no entry of a folder
+  }
+  const std::size_t folder_length = FolderLength(path);
+  const std::wstring folder = path.substr(0, folder_length);
+  std::string name_part;
+  auto search = std::make_unique<Search>();
+  search->mask = mask;
+  if (HasWildcard(folder) ||
+      !NameFromWide(std::wstring_view(path).substr(folder_length), name_part) ||
+      !CompilePattern(name_part, search->pattern)) {
+    return kPathNotFound;
+  }
+  const std::wstring everything = folder + L"*";
+  search->find = ::FindFirstFileExW(everything.c_str(), FindExInfoBasic, &search->data,
+                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search->find == INVALID_HANDLE_VALUE) {
+    const DWORD err = ::GetLastError();
+    ThrowIfDeviceFailure(err, Request::kSearch);
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_NO_MORE_FILES) {
+      return kNoMoreFiles;  // a folder without entries: a drive's empty root
+    }
+    return DosErrorCode(err);
+  }
+  search->have_data = true;
+  search_ = std::move(search);
+  if (++search_id_ == 0) {
+    search_id_ = 1;
+  }
+  return Scan(transfer_area_);
+}
+
+std::uint16_t Win32Dos::FindNext() {
+  if (!search_ || ReadId(transfer_area_) != search_id_) {
+    return kNoMoreFiles;  // no search in progress, or it has ended
+  }
+  return Scan(transfer_area_);
+}
+
+// Takes entries until one passes the name conversion, the 8.3 test, the pattern and the
+// mask, and fills the record from the find data at once.
+std::uint16_t Win32Dos::Scan(std::uint8_t* record) {
+  for (;;) {
+    if (!search_->have_data && ::FindNextFileW(search_->find, &search_->data) == 0) {
+      const DWORD err = ::GetLastError();
+      EndSearch();
+      if (err == ERROR_NO_MORE_FILES) {
+        return kNoMoreFiles;
+      }
+      const std::uint8_t number = win32::DeviceFailureNumber(err, Request::kRead);
+      throw DeviceFailure{number != 0 ? number : std::uint8_t{57}};
+    }
+    search_->have_data = false;
+    const WIN32_FIND_DATAW& data = search_->data;
+    const DWORD attributes = data.dwFileAttributes;
+    if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
+      continue;  // links and junctions are never found
+    }
+    std::string name;
+    if (!NameFromWide(data.cFileName, name) || !IsShortName(name) ||
+        !MatchesPattern(search_->pattern, name)) {
+      continue;
+    }
+    const std::uint8_t mask = search_->mask;
+    const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if ((directory && (mask & kAttrDirectory) == 0) ||
+        ((attributes & FILE_ATTRIBUTE_HIDDEN) != 0 && (mask & kAttrHidden) == 0) ||
+        ((attributes & FILE_ATTRIBUTE_SYSTEM) != 0 && (mask & kAttrSystem) == 0)) {
+      continue;
+    }
+    std::memset(record, 0, kRecordBytes);
+    std::memcpy(record + kRecordSearchId, &search_id_, sizeof search_id_);
+    record[kRecordAttr] = static_cast<std::uint8_t>(attributes & kDosAttributes);
+    std::uint16_t time = 0;
+    std::uint16_t date = 0;
+    PackTime(data.ftLastWriteTime, time, date);
+    PutWord(record + kRecordTime, time);
+    PutWord(record + kRecordDate, date);
+    const std::uint32_t size = directory                 ? 0
+                               : data.nFileSizeHigh != 0 ? 0xFFFFFFFFU
+                                                         : data.nFileSizeLow;
+    PutWord(record + kRecordSize, static_cast<std::uint16_t>(size));
+    PutWord(record + kRecordSize + 2, static_cast<std::uint16_t>(size >> 16));
+    std::memcpy(record + kRecordName, name.data(), name.size());
+    return 0;
+  }
+}
+
+void Win32Dos::CompleteEntry(std::uint8_t*) {}
+
+// Version, break, process ------------------------------------------------------------
+
+Version Win32Dos::GetVersion() { return Version{5, 0}; }
+
+std::size_t Win32Dos::PathLimit() const { return MAX_PATH - 1; }
+
+bool Win32Dos::GetBreak() { return break_on_; }
+
+void Win32Dos::SetBreak(bool on) {
+  if (on == break_on_) {
+    return;
+  }
+  ::SetConsoleCtrlHandler(SwallowBreak, on ? FALSE : TRUE);
+  break_on_ = on;
+}
+
+bool Win32Dos::ConsoleIsInteractive() {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0 &&
+         ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+// Raw console input: no line editing, no echo, and Ctrl-C is a key like any other.
+void Win32Dos::WaitForKey() {
+  ::Sleep(250);
+  const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD saved = 0;
+  if (::GetConsoleMode(in, &saved) == 0) {
+    return;
+  }
+  ::SetConsoleMode(in, saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                                   ENABLE_PROCESSED_INPUT));
+  ::FlushConsoleInputBuffer(in);  // keys typed before the prompt do not count
+  for (;;) {
+    INPUT_RECORD event{};
+    DWORD n = 0;
+    if (::ReadConsoleInputW(in, &event, 1, &n) == 0) {
+      break;
+    }
+    if (n == 1 && event.EventType == KEY_EVENT && event.Event.KeyEvent.bKeyDown &&
+        !IsModifierKey(event.Event.KeyEvent.wVirtualKeyCode)) {
+      break;
+    }
+  }
+  ::SetConsoleMode(in, saved);
+}
+
+void Win32Dos::EndProcess(std::uint8_t code) { ::ExitProcess(code); }
+
+// Handles ----------------------------------------------------------------------------
+
+Win32Dos::Slot* Win32Dos::Find(std::uint16_t handle) {
+  if (handle >= kHandles || !slots_[handle].open) {
+    return nullptr;
+  }
+  return &slots_[handle];
+}
+
+int Win32Dos::FreeSlot() const {
+  for (int h = kFirstFileHandle; h < static_cast<int>(kHandles); ++h) {
+    if (!slots_[h].open) {
+      return h;
+    }
+  }
+  return -1;
+}
+
+// What an open and a create share: the host path for `name` and a free handle.
+std::uint16_t Win32Dos::PrepareOpen(const std::uint8_t* name, std::wstring& path, int& handle) {
+  if (!HostPath(name, path) || HasWildcard(path)) {
+    return kPathNotFound;
+  }
+  handle = FreeSlot();
+  return handle < 0 ? kTooManyOpen : 0;
+}
+
+Reply Win32Dos::Open(const std::uint8_t* name, std::uint8_t mode) {
+  const std::uint8_t access = mode & 3;
+  const std::uint8_t share = (mode >> 4) & 7;
+  if (access == 3) {
+    return {kInvalidAccess, 0};
+  }
+  std::wstring path;
+  int handle = -1;
+  if (const std::uint16_t error = PrepareOpen(name, path, handle); error != 0) {
+    return {error, 0};
+  }
+  static constexpr DWORD kAccess[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
+  // Compatibility, deny both, deny write, deny read, deny none; 5-7, which DOS defines
+  // no meaning for, as compatibility, so that they open as on the POSIX host.
+  static constexpr DWORD kShare[] = {kShareBoth, 0,          FILE_SHARE_READ, FILE_SHARE_WRITE,
+                                     kShareBoth, kShareBoth, kShareBoth,      kShareBoth};
+  bool write_protected = false;
+  HANDLE file = OpenExisting(path, kAccess[access], kShare[share]);
+  if (file == INVALID_HANDLE_VALUE && access != 0 && ::GetLastError() == ERROR_WRITE_PROTECT) {
+    // DOS opens a write-protected medium and faults at the first write: so do we.
+    file = OpenExisting(path, GENERIC_READ, kShare[share]);
+    write_protected = file != INVALID_HANDLE_VALUE;
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    return {OpenFailure(::GetLastError(), path), 0};
+  }
+  // Regular files only; and the read-only attribute refuses write access even where the
+  // process could write the file anyway (Wine run as root).
+  DWORD attributes = 0;
+  if (!IsRegularFile(file, attributes) ||
+      (access != 0 && (attributes & FILE_ATTRIBUTE_READONLY) != 0)) {
+    ::CloseHandle(file);
+    return {kAccessDenied, 0};
+  }
+  slots_[handle] = Slot{file, true, access, write_protected, false, 0};
+  return {0, static_cast<std::uint32_t>(handle)};
+}
+
+Reply Win32Dos::Create(const std::uint8_t* name, std::uint16_t attribute) {
+  if ((attribute & (kAttrVolume | kAttrDirectory)) != 0) {
+    return {kAccessDenied, 0};
+  }
+  std::wstring path;
+  int handle = -1;
+  if (const std::uint16_t error = PrepareOpen(name, path, handle); error != 0) {
+    return {error, 0};
+  }
+  const DWORD both = GENERIC_READ | GENERIC_WRITE;
+  const DWORD wanted = attribute & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive);
+  // A new file with the read-only attribute still comes back open for writing.
+  HANDLE file = ::CreateFileW(
+      path.c_str(), both, kShareBoth, nullptr, CREATE_NEW,
+      (wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL) | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  DWORD attributes = 0;
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD err = ::GetLastError();
+    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) {
+      return {OpenFailure(err, path), 0};  // a write-protected medium: 70
+    }
+    // An existing file is cut only after it has been seen to be a writable regular file.
+    file = OpenExisting(path, both, kShareBoth);
+    if (file == INVALID_HANDLE_VALUE) {
+      return {OpenFailure(::GetLastError(), path), 0};
+    }
+    if (!IsRegularFile(file, attributes) || (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      ::CloseHandle(file);
+      return {kAccessDenied, 0};
+    }
+    if (::SetEndOfFile(file) == 0) {  // a fresh handle stands at position 0
+      err = ::GetLastError();
+      ::CloseHandle(file);
+      ThrowIfDeviceFailure(err, Request::kWrite);
+      return {DosErrorCode(err), 0};
+    }
+  } else if (!IsRegularFile(file, attributes)) {
+    ::CloseHandle(file);  // a device name such as NUL or CON
+    return {kAccessDenied, 0};
+  }
+  slots_[handle] = Slot{file, true, 2, false, false, 0};
+  return {0, static_cast<std::uint32_t>(handle)};
+}
+
+std::uint16_t Win32Dos::Close(std::uint16_t handle) {
+  Slot* slot = Find(handle);
+  if (slot == nullptr) {
+    return kInvalidHandle;
+  }
+  const HANDLE file = slot->file;
+  const bool standard = slot->standard;
+  *slot = Slot{};
+  if (!standard) {
+    ::CloseHandle(file);  // the standard handles stay open underneath
+  }
+  return 0;
+}
+
+// A file's position belongs to its DOS handle: the table keeps it and every transfer
+// names it (an OVERLAPPED offset on a synchronous handle), so a move of the pointer
+// costs no request of its own. The standard handles keep the host's position.
+Reply Win32Dos::Read(std::uint16_t handle, std::span<std::uint8_t> into) {
+  Slot* slot = Find(handle);
+  if (slot == nullptr) {
+    return {kInvalidHandle, 0};
+  }
+  if (slot->access == 1) {
+    return {kAccessDenied, 0};
+  }
+  if (slot->standard && !IsUsable(slot->file)) {
+    return {0, 0};  // no standard input at all: an empty one
+  }
+  std::size_t done = 0;
+  while (done < into.size()) {
+    DWORD n = 0;
+    BOOL ok;
+    if (slot->standard) {
+      ok = ::ReadFile(slot->file, into.data() + done, Chunk(into.size() - done), &n, nullptr);
+    } else {
+      OVERLAPPED at = At(slot->position + done);
+      ok = ::ReadFile(slot->file, into.data() + done, Chunk(into.size() - done), &n, &at);
+    }
+    if (ok == 0) {
+      const DWORD err = ::GetLastError();
+      if (err == ERROR_HANDLE_EOF || err == ERROR_BROKEN_PIPE) {
+        break;  // the end of the file, or of a pipe
+      }
+      ThrowIfDeviceFailure(err, Request::kRead);  // a locked range: 70
+      return {DosErrorCode(err), 0};
+    }
+    if (n == 0) {
+      break;
+    }
+    done += n;
+  }
+  slot->position += done;
+  return {0, static_cast<std::uint32_t>(done)};
+}
+
+Reply Win32Dos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) {
+  Slot* slot = Find(handle);
+  if (slot == nullptr) {
+    return {kInvalidHandle, 0};
+  }
+  if (slot->access == 0) {
+    return {kAccessDenied, 0};
+  }
+  if (slot->write_protected) {
+    throw DeviceFailure{70};
+  }
+  if (slot->standard && !IsUsable(slot->file)) {
+    return {0, static_cast<std::uint32_t>(from.size())};  // no standard output: dropped
+  }
+  if (from.empty()) {
+    // A zero-byte write sets the end of the file at the current position.
+    if (slot->standard) {
+      return {0, 0};
+    }
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(slot->position);
+    if (::SetFilePointerEx(slot->file, at, nullptr, FILE_BEGIN) == 0 ||
+        ::SetEndOfFile(slot->file) == 0) {
+      const DWORD err = ::GetLastError();
+      ThrowIfDeviceFailure(err, Request::kWrite);
+      return {IsDiskFull(err) ? kDiskFull : DosErrorCode(err), 0};
+    }
+    return {0, 0};
+  }
+  std::size_t done = 0;
+  while (done < from.size()) {
+    DWORD n = 0;
+    BOOL ok;
+    if (slot->standard) {
+      ok = ::WriteFile(slot->file, from.data() + done, Chunk(from.size() - done), &n, nullptr);
+    } else {
+      OVERLAPPED at = At(slot->position + done);
+      ok = ::WriteFile(slot->file, from.data() + done, Chunk(from.size() - done), &n, &at);
+    }
+    if (ok != 0 && n > 0) {
+      done += n;
+      continue;
+    }
+    const DWORD err = ok != 0 ? ERROR_DISK_FULL : ::GetLastError();
+    if (IsDiskFull(err) || err == ERROR_BROKEN_PIPE || err == ERROR_NO_DATA) {
+      break;  // the disk is full: a short count
+    }
+    ThrowIfDeviceFailure(err, Request::kWrite);  // a locked range: 70
+    if (done > 0) {
+      break;
+    }
+    return {DosErrorCode(err), 0};
+  }
+  slot->position += done;
+  return {0, static_cast<std::uint32_t>(done)};
+}
+
+// Positions are 32-bit and wrap as DOS's do; a position before the start cannot arise.
+Reply Win32Dos::Seek(std::uint16_t handle, Origin origin, std::int32_t offset) {
+  Slot* slot = Find(handle);
+  if (slot == nullptr) {
+    return {kInvalidHandle, 0};
+  }
+  if (slot->standard) {
+    static constexpr DWORD kMethod[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
+    LARGE_INTEGER distance{};
+    distance.QuadPart = origin == Origin::kStart
+                            ? static_cast<LONGLONG>(static_cast<std::uint32_t>(offset))
+                            : offset;
+    LARGE_INTEGER at{};
+    if (!IsUsable(slot->file) ||
+        ::SetFilePointerEx(slot->file, distance, &at, kMethod[static_cast<int>(origin)]) == 0) {
+      return {0, 0};  // a pipe or a console has no position
+    }
+    return {0, static_cast<std::uint32_t>(at.QuadPart)};
+  }
+  std::uint32_t base = 0;
+  if (origin == Origin::kCurrent) {
+    base = static_cast<std::uint32_t>(slot->position);
+  } else if (origin == Origin::kEnd) {
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(slot->file, &size) == 0) {
+      ThrowIfDeviceFailure(::GetLastError(), Request::kSeek);
+      throw DeviceFailure{57};
+    }
+    base = static_cast<std::uint32_t>(size.QuadPart);
+  }
+  const std::uint32_t target = base + static_cast<std::uint32_t>(offset);
+  slot->position = target;
+  return {0, target};
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::unique_ptr<Dos> MakeHostDos() { return std::make_unique<Win32Dos>(); }
+
+}  // namespace platform

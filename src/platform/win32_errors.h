@@ -1,0 +1,27 @@
+// Win32 error codes to DOS: the ordinary error codes and the hard device failures, one
+// table each. Codes are taken as plain numbers here, so that no Windows header leaks.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::win32 {
+
+/// What a failed request meets on this host.
+enum class Request : std::uint8_t { kOpen, kSearch, kRead, kWrite, kClose, kSeek };
+
+/// The device failure that the Win32 code `err` becomes during `request`, or 0 when it
+/// is an ordinary failure: not ready 71; write protect 70; a sharing or lock violation
+/// 70 on a file already open (at the open or search it is a status); write fault 25;
+/// unknown or unreadable medium 72; device or unit missing 68; read fault, seek, sector
+/// not found, CRC, general failure and other I/O errors 57.
+std::uint8_t DeviceFailureNumber(std::uint32_t err, Request request);
+
+/// The DOS code for an ordinary failure `err`: 2, 3, 4, 5, 6, 12, 18, 32 and 33 as they
+/// are; an invalid name, a bad path, a name too long, a missing drive or network path 3;
+/// every other code 5.
+std::uint16_t DosErrorCode(std::uint32_t err);
+
+/// Throws DeviceFailure when `err` is one during `request`.
+void ThrowIfDeviceFailure(std::uint32_t err, Request request);
+
+}  // namespace platform::win32
