@@ -222,11 +222,12 @@ std::string NameLike(std::string_view pattern, std::size_t seed) {
   const Parts parts = Split(pattern);
   std::string name = fill(parts.base, 8);
   if (name.empty()) {
-    name = "A";
+    name.assign(1, 'A');
   }
   const std::string ext = fill(parts.ext, 3);
   if (!ext.empty()) {
-    name += "." + ext;
+    name.push_back('.');
+    name.append(ext);
   }
   return name;
 }
