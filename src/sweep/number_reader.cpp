@@ -205,6 +205,18 @@ NumberReading ReadDecimal(std::string_view text) {
 }  // namespace
 
 NumberReading ReadMessageNumber(std::string_view text) {
+  // The common name, digits alone: its value is exact without the decimal reader.
+  if (!text.empty() && text.size() <= 9 &&
+      text.find_first_not_of("0123456789") == std::string_view::npos) {
+    std::int32_t value = 0;
+    for (const char digit : text) {
+      value = value * 10 + (digit - '0');
+    }
+    if (value > 32767) {
+      return {6, 0};
+    }
+    return {0, static_cast<std::int16_t>(value)};
+  }
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) {
     ++i;
