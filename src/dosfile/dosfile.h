@@ -15,7 +15,7 @@
 
 namespace dosfile {
 
-/// A status word: 0 success, -1 a short transfer or an empty search specification,
+/// A status word: 0 success, -1 a short transfer or an empty search path,
 /// a positive value the DOS error code unchanged.
 using Status = std::int16_t;
 /// A file handle as the system hands it out; 0 after a failed open.
@@ -57,7 +57,7 @@ void ConWrite(const String& text);
 /// Starts a search for `spec` (a path whose last part may hold `*` and `?`) with the
 /// attribute mask `attribute`. `status` 0: an entry was found; -1: `spec` is empty and the
 /// search in progress is kept; 2 or 18: nothing matches; 3: a directory of the path does
-/// not exist, or the specification is longer than the host's path limit; 5: the directory
+/// not exist, or the search path is longer than the host's path limit; 5: the directory
 /// may not be read.
 void FindFirst(const String& spec, const std::int16_t& attribute, Status& status);
 /// Finds the next entry of the search in progress. `status` 0, or 18 when none is left.

@@ -17,7 +17,7 @@ bool IsShortName(std::string_view name);
 /// extension positions, blank-padded, `?` for a position that matches anything.
 using Pattern = std::array<std::uint8_t, 11>;
 
-/// Compiles the last part of a search specification. `*` fills the rest of its part
+/// Compiles the last part of a search path. `*` fills the rest of its part
 /// with `?`; characters beyond 8 (name) or 3 (extension) are dropped. Returns false
 /// for a pattern with a second dot.
 bool CompilePattern(std::string_view text, Pattern& pattern);

@@ -117,7 +117,7 @@ bool HasWildcard(std::wstring_view text) { return text.find_first_of(L"?*") != t
 
 bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
-// Where the folder part of a specification ends: after its last separator, or after a
+// Where the folder part of a search path ends: after its last separator, or after a
 // drive's colon ("C:*.MSG" searches drive C's current folder).
 std::size_t FolderLength(std::wstring_view spec) {
   const std::size_t slash = spec.find_last_of(L"\\/");

@@ -370,7 +370,7 @@ TEST_F(SearchTest, WalksALargeDirectory) {
   EXPECT_EQ(walk.last, 18);
 }
 
-TEST_F(SearchTest, EmptySpecificationKeepsTheSearch) {
+TEST_F(SearchTest, EmptySearchPathKeepsTheSearch) {
   tree.Write("1.MSG", "x");
   tree.Write("2.MSG", "yyyyy");
   Status status = -99;
@@ -380,7 +380,7 @@ TEST_F(SearchTest, EmptySpecificationKeepsTheSearch) {
 
   FindFirst(String(""), 0, status);
   EXPECT_EQ(status, -1);
-  EXPECT_EQ(dos.LogOf(Kind::kFindFirst).size(), 1U) << "no request for an empty specification";
+  EXPECT_EQ(dos.LogOf(Kind::kFindFirst).size(), 1U) << "no request for an empty search path";
   EXPECT_EQ(CurrentName(), first);
   std::int32_t size = -99;
   FoundSizeLong(size);
@@ -393,7 +393,7 @@ TEST_F(SearchTest, EmptySpecificationKeepsTheSearch) {
   EXPECT_EQ(status, 18);
 }
 
-TEST_F(SearchTest, EmptySpecificationBeforeAnySearch) {
+TEST_F(SearchTest, EmptySearchPathBeforeAnySearch) {
   tree.Write("1.MSG", "x");
   Status status = -99;
   FindFirst(String(""), 0, status);
@@ -432,7 +432,7 @@ TEST_F(SearchTest, FindNextAfterTheEnd) {
 #ifndef _WIN32  // PATH_MAX; Windows takes MAX_PATH - 1
 // The cut at the first NUL comes first; what remains may be at most 4095 bytes and is
 // refused, never cut, beyond that.
-TEST_F(SearchTest, SpecificationLength) {
+TEST_F(SearchTest, SearchPathLength) {
   tree.Write("12.MSG", "x");
   tree.Write("12345.MSG", "x");
   // 4095 bytes naming 12.MSG here, and one byte more.
@@ -478,9 +478,9 @@ TEST_F(SearchTest, SpecificationLength) {
 }
 #endif
 
-// A refused specification is a FindFirst all the same: the search it abandons cannot be
+// A refused search path is a FindFirst all the same: the search it abandons cannot be
 // continued.
-TEST_F(SearchTest, RefusedSpecificationEndsTheSearch) {
+TEST_F(SearchTest, RefusedSearchPathEndsTheSearch) {
   tree.Write("1.MSG", "x");
   tree.Write("2.MSG", "x");
   Status status = -99;
