@@ -38,6 +38,20 @@ inline constexpr std::size_t kRecordName = 30;
 inline constexpr std::size_t kRecordReserved = 21;  // bytes 0-20: the host's own state
 inline constexpr std::size_t kRecordBytes = 43;
 
+/// The DOS attribute bits of a directory entry and of a search mask.
+inline constexpr std::uint8_t kAttrReadOnly = 0x01;
+inline constexpr std::uint8_t kAttrHidden = 0x02;
+inline constexpr std::uint8_t kAttrSystem = 0x04;
+inline constexpr std::uint8_t kAttrVolume = 0x08;
+inline constexpr std::uint8_t kAttrDirectory = 0x10;
+inline constexpr std::uint8_t kAttrArchive = 0x20;
+
+/// Whether a search mask asks for the volume label: its bits other than read-only, archive
+/// and 40h are exactly 08h. Only the mask's low byte counts.
+constexpr bool IsVolumeLabelSearch(std::uint16_t attribute) {
+  return (attribute & 0xFF & ~(kAttrReadOnly | kAttrArchive | 0x40)) == kAttrVolume;
+}
+
 enum class Origin : std::uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
 
 class Dos {

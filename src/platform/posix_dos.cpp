@@ -34,11 +34,6 @@ constexpr std::uint16_t kInvalidAccess = 12;
 constexpr std::uint16_t kNoMoreFiles = 18;
 constexpr std::uint16_t kDiskFull = 39;
 
-constexpr std::uint8_t kAttrReadOnly = 0x01;
-constexpr std::uint8_t kAttrVolume = 0x08;
-constexpr std::uint8_t kAttrDirectory = 0x10;
-constexpr std::uint8_t kAttrArchive = 0x20;
-
 constexpr int kFirstFileHandle = 5;  // 0-2 standard streams, 3-4 reserved (AUX, PRN)
 
 // The reserved bytes of a search record: the search it belongs to, and whether its
@@ -215,7 +210,7 @@ std::uint16_t PosixDos::FindFirst(const std::uint8_t* spec, std::uint16_t attrib
     return kPathNotFound;
   }
   const std::uint8_t mask = static_cast<std::uint8_t>(attribute);
-  if ((mask & ~(kAttrReadOnly | kAttrArchive | 0x40)) == kAttrVolume) {
+  if (IsVolumeLabelSearch(attribute)) {
     return kNoMoreFiles;  // a volume-label search: this host has no labels
   }
   const std::size_t slash = path.rfind('/');

@@ -35,12 +35,6 @@ constexpr std::uint16_t kInvalidAccess = 12;
 constexpr std::uint16_t kNoMoreFiles = 18;
 constexpr std::uint16_t kDiskFull = 39;
 
-constexpr std::uint8_t kAttrReadOnly = 0x01;
-constexpr std::uint8_t kAttrHidden = 0x02;
-constexpr std::uint8_t kAttrSystem = 0x04;
-constexpr std::uint8_t kAttrVolume = 0x08;
-constexpr std::uint8_t kAttrDirectory = 0x10;
-constexpr std::uint8_t kAttrArchive = 0x20;
 constexpr DWORD kDosAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory |
                                  kAttrArchive;  // the same bits in FILE_ATTRIBUTE_*
 
@@ -319,7 +313,7 @@ std::uint16_t Win32Dos::FindFirst(const std::uint8_t* spec, std::uint16_t attrib
     return kPathNotFound;
   }
   const std::uint8_t mask = static_cast<std::uint8_t>(attribute);
-  if ((mask & ~(kAttrReadOnly | kAttrArchive | 0x40)) == kAttrVolume) {
+  if (IsVolumeLabelSearch(attribute)) {
     return kNoMoreFiles;  // a volume-label search: the label is no entry of a folder
   }
   const std::size_t folder_length = FolderLength(path);
