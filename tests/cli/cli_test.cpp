@@ -19,6 +19,7 @@ namespace {
 using namespace std::string_view_literals;
 using testsupport::Message;
 using testsupport::TempTree;
+using testsupport::WriteStuck;
 
 constexpr std::string_view kHeader =
     "MSGSWEEP 1.0 (c) the msgsweep authors\r\n\r\nProcessing  ...\r\n\r\n"sv;
@@ -128,21 +129,8 @@ Result RunBinary(const Options& options) {
   return result;
 }
 
-void WriteStuck(const TempTree& tree, int count) {
-  for (int i = 1; i <= count; ++i) {
-    tree.Write(std::to_string(i) + ".MSG", Message(0x20));
-  }
-}
-
 void ExpectAllStripped(const TempTree& tree, int count) {
-  int stripped = 0;
-  for (int i = 1; i <= count; ++i) {
-    const std::string bytes = tree.Read(std::to_string(i) + ".MSG");
-    std::string expected = Message(0x20);
-    expected[186] = 0;
-    stripped += bytes == expected ? 1 : 0;
-  }
-  EXPECT_EQ(stripped, count);
+  EXPECT_EQ(testsupport::CountStripped(tree, count), count);
 }
 
 TEST(Cli, SweepsWithoutATerminal) {

@@ -17,8 +17,10 @@
 namespace {
 
 using namespace std::string_view_literals;
+using testsupport::CountStripped;
 using testsupport::Message;
 using testsupport::TempTree;
+using testsupport::WriteStuck;
 
 constexpr std::string_view kHeader =
     "MSGSWEEP 1.0 (c) the msgsweep authors\r\n\r\nProcessing  ...\r\n\r\n"sv;
@@ -127,20 +129,6 @@ std::string Stripped(std::uint8_t low) {
   std::string bytes = Message(low);
   bytes[186] = static_cast<char>(low & 0xDF);
   return bytes;
-}
-
-void WriteStuck(const TempTree& tree, int count) {
-  for (int i = 1; i <= count; ++i) {
-    tree.Write(std::to_string(i) + ".MSG", Message(0x20));
-  }
-}
-
-int CountStripped(const TempTree& tree, int count) {
-  int stripped = 0;
-  for (int i = 1; i <= count; ++i) {
-    stripped += tree.Read(std::to_string(i) + ".MSG") == Stripped(0x20) ? 1 : 0;
-  }
-  return stripped;
 }
 
 // CR LF stays CR LF: the console is written with WriteFile, not the C runtime's text mode.

@@ -139,4 +139,20 @@ std::string Message(std::uint8_t low, std::uint8_t high, std::size_t body) {
   return bytes;
 }
 
+void WriteStuck(const TempTree& tree, int count) {
+  for (int i = 1; i <= count; ++i) {
+    tree.Write(std::to_string(i) + ".MSG", Message(0x20));
+  }
+}
+
+int CountStripped(const TempTree& tree, int count) {
+  std::string stripped = Message(0x20);
+  stripped[186] = 0;
+  int n = 0;
+  for (int i = 1; i <= count; ++i) {
+    n += tree.Read(std::to_string(i) + ".MSG") == stripped ? 1 : 0;
+  }
+  return n;
+}
+
 }  // namespace testsupport

@@ -36,4 +36,9 @@ class TempTree {
 /// other header byte distinct from its neighbours, then `body` bytes of text.
 std::string Message(std::uint8_t low, std::uint8_t high = 0, std::size_t body = 64);
 
+/// Writes 1.MSG to `count`.MSG into `tree`, each Message(0x20): In transit alone set.
+void WriteStuck(const TempTree& tree, int count);
+/// How many of 1.MSG to `count`.MSG hold Message(0x20) with In transit cleared.
+int CountStripped(const TempTree& tree, int count);
+
 }  // namespace testsupport
