@@ -637,10 +637,6 @@ Reply PosixDos::Seek(std::uint16_t handle, Origin origin, std::int32_t offset) {
   return {0, target};
 }
 
-}  // namespace platform
-
-namespace platform {
-
 std::unique_ptr<Dos> MakeHostDos() { return std::make_unique<PosixDos>(); }
 
 }  // namespace platform

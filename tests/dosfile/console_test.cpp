@@ -19,6 +19,7 @@
 #endif
 #include "support/case_name.h"
 #include "support/faulty_dos.h"
+#include "support/temp_tree.h"
 
 namespace dosfile {
 namespace {
@@ -26,14 +27,7 @@ namespace {
 using namespace std::string_view_literals;
 using testsupport::FaultyDos;
 using testsupport::Kind;
-
-std::string Repeat(std::string_view unit, std::size_t times) {
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i) {
-    out += unit;
-  }
-  return out;
-}
+using testsupport::Repeat;
 
 struct ConWriteCase {
   const char* name;

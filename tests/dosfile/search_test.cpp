@@ -32,15 +32,8 @@ namespace {
 using namespace std::string_view_literals;
 using testsupport::FaultyDos;
 using testsupport::Kind;
+using testsupport::Repeat;
 using Names = std::vector<std::string>;
-
-std::string Repeat(std::string_view unit, std::size_t times) {
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i) {
-    out += unit;
-  }
-  return out;
-}
 
 // The name of the entry found, as FoundName gives it.
 std::string CurrentName() {

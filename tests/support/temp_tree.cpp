@@ -139,6 +139,15 @@ std::string Message(std::uint8_t low, std::uint8_t high, std::size_t body) {
   return bytes;
 }
 
+std::string Repeat(std::string_view unit, std::size_t times) {
+  std::string out;
+  out.reserve(unit.size() * times);
+  for (std::size_t i = 0; i < times; ++i) {
+    out.append(unit);
+  }
+  return out;
+}
+
 void WriteStuck(const TempTree& tree, int count) {
   for (int i = 1; i <= count; ++i) {
     tree.Write(std::to_string(i) + ".MSG", Message(0x20));

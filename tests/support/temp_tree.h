@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace testsupport {
 
@@ -35,6 +36,9 @@ class TempTree {
 /// A stored message: a 190-byte header whose attribute word is `low`, `high`, every
 /// other header byte distinct from its neighbours, then `body` bytes of text.
 std::string Message(std::uint8_t low, std::uint8_t high = 0, std::size_t body = 64);
+
+/// `unit` written `times` times over.
+std::string Repeat(std::string_view unit, std::size_t times);
 
 /// Writes 1.MSG to `count`.MSG into `tree`, each Message(0x20): In transit alone set.
 void WriteStuck(const TempTree& tree, int count);
