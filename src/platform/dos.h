@@ -1,6 +1,7 @@
 // The operating-system services the DOS file routines were written against, as one
-// interface. Each host implements it (posix_dos.cpp); tests wrap it (tests/support).
-// Only DOS types cross this seam: bytes, 16-bit codes, 32-bit positions.
+// interface. Each host implements it (posix_dos.cpp, win32_dos.cpp, int21_dos.cpp); tests
+// wrap it (tests/support). Only DOS types cross this seam: bytes, 16-bit codes, 32-bit
+// positions. Nothing here throws: every failure comes back as a value.
 #pragma once
 
 #include <cstddef>
@@ -9,20 +10,37 @@
 
 namespace platform {
 
-/// A hard device failure (the DOS critical-error path). Thrown by a request; the request
-/// never returns to the routine that made it. `number` is the run-time error it becomes:
-/// 25 write fault, 57 other I/O error, 68 device unavailable, 70 write-protected or lock
-/// violation, 71 not ready, 72 unreadable medium.
-struct DeviceFailure {
-  std::uint8_t number;
-};
+/// The run-time error numbers a hard device failure (the DOS critical-error path)
+/// becomes: 25 write fault, 57 any other I/O error, 68 device unavailable, 70
+/// write-protected or a sharing or lock violation, 71 not ready, 72 unreadable medium.
+inline constexpr std::uint8_t kWriteFault = 25;
+inline constexpr std::uint8_t kDeviceIoError = 57;
+inline constexpr std::uint8_t kDeviceUnavailable = 68;
+inline constexpr std::uint8_t kPermissionDenied = 70;
+inline constexpr std::uint8_t kDiskNotReady = 71;
+inline constexpr std::uint8_t kDiskMediaError = 72;
+/// A failure of the program's own machinery that carries no error number of its own: it
+/// is never trapped, and ends the run with the fatal report.
+inline constexpr std::uint8_t kMachineryFault = 0xFF;
 
-/// The result of a request that can fail with a DOS error code. `error` 0 means the
-/// carry flag was clear and `value` holds the result (a handle, a count, a position).
+/// The result of a request.
+/// - `device` nonzero: a hard device failure, answered "fail" (INT 24h). The request was
+///   abandoned; `error` and `value` mean nothing, and the routine that made the request
+///   makes no other and hands the failure to its caller's statement.
+/// - otherwise `error` 0: the carry flag was clear and `value` holds the result (a
+///   handle, a count, a position); `error` nonzero: the DOS error code.
 struct Reply {
   std::uint16_t error = 0;
+  std::uint8_t device = 0;
   std::uint32_t value = 0;
+
+  bool Failed() const { return device != 0; }
 };
+
+/// A reply that is a hard device failure.
+constexpr Reply DeviceFailure(std::uint8_t number) { return Reply{0, number, 0}; }
+/// A reply that is a DOS error code.
+constexpr Reply ErrorCode(std::uint16_t code) { return Reply{code, 0, 0}; }
 
 struct Version {
   std::uint8_t major = 0;
@@ -54,25 +72,34 @@ constexpr bool IsVolumeLabelSearch(std::uint16_t attribute) {
 
 enum class Origin : std::uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
 
+/// The services. A host object is made once by the program's start and outlives every
+/// request; nothing deletes a host through this interface.
 class Dos {
  public:
-  virtual ~Dos() = default;
+  Dos() = default;
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
 
   /// Function 06h for every byte of `bytes`, in order: written to standard output before
-  /// the call returns. Nothing is reported; a failed write is dropped.
-  virtual void ConsoleOut(std::span<const std::uint8_t> bytes) = 0;
+  /// the call returns. An ordinary failure is dropped (`error` stays 0); only a hard
+  /// device failure is reported.
+  virtual Reply ConsoleOut(std::span<const std::uint8_t> bytes) = 0;
 
   /// Functions 2Fh and 1Ah: the transfer area that the find requests fill.
   virtual std::uint8_t* GetTransferArea() = 0;
   virtual void SetTransferArea(std::uint8_t* area) = 0;
 
   /// Function 4Eh: `spec` is NUL-terminated. Fills the transfer area's first 43 bytes
-  /// and returns 0, or returns the DOS error code (2, 3, 5, 18).
-  virtual std::uint16_t FindFirst(const std::uint8_t* spec, std::uint16_t attribute) = 0;
-  /// Function 4Fh: continues the search held in the transfer area's reserved bytes.
-  virtual std::uint16_t FindNext() = 0;
-  /// Completes the attribute, time, date and size of the entry last found in `record`,
-  /// for hosts that fetch them only when asked. A no-op when they are already there.
+  /// (`error` 0), or `error` is the DOS code (2, 3, 4, 5, 18).
+  virtual Reply FindFirst(const std::uint8_t* spec, std::uint16_t attribute) = 0;
+  /// Function 4Fh: continues the search held in the transfer area's reserved bytes;
+  /// `error` 18 when no entry is left.
+  virtual Reply FindNext() = 0;
+  /// Makes the attribute, time, date and size of the entry last found in `record` valid.
+  /// A host may fill only the name when it finds an entry and leave the rest until asked
+  /// (a status query per entry would cost every search a request per name); the file
+  /// services call this before they read those fields. A no-op where the find requests
+  /// fill them, and for a record the host no longer knows.
   virtual void CompleteEntry(std::uint8_t* record) = 0;
 
   /// Function 30h.
@@ -83,8 +110,8 @@ class Dos {
   virtual Reply Open(const std::uint8_t* name, std::uint8_t mode) = 0;
   /// Function 3Ch: creates or cuts to length 0, opened for reading and writing.
   virtual Reply Create(const std::uint8_t* name, std::uint16_t attribute) = 0;
-  /// Function 3Eh: returns 0 or the DOS error code (6 for a handle not open).
-  virtual std::uint16_t Close(std::uint16_t handle) = 0;
+  /// Function 3Eh: `error` 6 for a handle not open.
+  virtual Reply Close(std::uint16_t handle) = 0;
   /// Function 3Fh: `value` is the count read; fewer than asked only at the end of file.
   virtual Reply Read(std::uint16_t handle, std::span<std::uint8_t> into) = 0;
   /// Function 40h: `value` is the count written; fewer when the disk is full. An empty
@@ -93,7 +120,8 @@ class Dos {
   /// Function 42h: `value` is the new position in bytes from the start.
   virtual Reply Seek(std::uint16_t handle, Origin origin, std::int32_t offset) = 0;
 
-  /// The longest name, in bytes without its NUL, that Open, Create and FindFirst take.
+  /// The longest name, in bytes without its NUL, that Open, Create and FindFirst take;
+  /// at most kPathLimit (platform/limits.h) of the host the program is built for.
   virtual std::size_t PathLimit() const = 0;
 
   /// Function 33h, extended break checking: read, and switch on or off.
@@ -107,6 +135,9 @@ class Dos {
 
   /// Function 4Ch. The host's own implementation does not return.
   virtual void EndProcess(std::uint8_t code) = 0;
+
+ protected:
+  ~Dos() = default;
 };
 
 }  // namespace platform

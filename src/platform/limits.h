@@ -1,0 +1,20 @@
+// The limits of the host this program is built for, known when it is compiled, so that
+// the file services can size their buffers without a heap.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+#if defined(MSGSWEEP_HOST_DOS)
+/// DOS takes a path of at most 127 bytes (a command line's worth) before its NUL.
+inline constexpr std::size_t kPathLimit = 127;
+#elif defined(_WIN32)
+/// MAX_PATH less its NUL: a longer name is refused rather than given the \\?\ prefix.
+inline constexpr std::size_t kPathLimit = 259;
+#else
+/// PATH_MAX less its NUL.
+inline constexpr std::size_t kPathLimit = 4095;
+#endif
+
+}  // namespace platform
