@@ -22,6 +22,11 @@ extern "C" void __cxa_pure_virtual() { std::abort(); }
 
 int main() {
   platform::HostDos dos;  // never destroyed: the run ends the process
+#if !defined(_WIN32)
+  if (!dos.StandardStreamsHeld()) {
+    return 0;  // a closed standard stream could not be filled: a message could take it
+  }
+#endif
   dosfile::UsePlatform(dos);
   sweep::Run(dos, g_string_space);
   return 0;

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -36,6 +37,9 @@ constexpr std::size_t kRecordPending = 4;
 
 const PosixSyscalls kReal = {
     [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+    [](int dir_fd, const char* path, int flags, mode_t mode) {
+      return ::openat(dir_fd, path, flags, mode);
+    },
     ::close,
     ::read,
     ::pread,
@@ -110,18 +114,28 @@ bool ParentIsDirectory(const Path& path) {
   return Sys().fstatat(AT_FDCWD, parent.bytes, &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The reply for a failed open of `path`.
-Reply OpenFailure(int err, const Path& path) {
+// Where a name is opened: by its whole path, or within the directory of the search in
+// progress (`dir_fd` not AT_FDCWD), by its last part.
+struct Location {
+  int dir_fd = AT_FDCWD;
+  const char* name = nullptr;
+};
+
+// The reply for a failed open of `path` at `where`.
+Reply OpenFailure(int err, const Path& path, const Location& where) {
   if (const std::uint8_t number = DeviceFailureNumber(err, Request::kOpen); number != 0) {
     return DeviceFailure(number);
   }
   if (err == ENOENT) {
-    return ErrorCode(ParentIsDirectory(path) ? kNotFound : kPathNotFound);
+    // Within the open directory of the search the directory is there: the file is not.
+    const bool directory = where.dir_fd != AT_FDCWD || ParentIsDirectory(path);
+    return ErrorCode(directory ? kNotFound : kPathNotFound);
   }
   if (err == ELOOP) {
     // O_NOFOLLOW meets a link as the last name (refused) or a loop further up (no path).
     struct stat st {};
-    if (Sys().fstatat(AT_FDCWD, path.bytes, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    if (Sys().fstatat(where.dir_fd, where.name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode)) {
       return ErrorCode(kAccessDenied);
     }
     return ErrorCode(kPathNotFound);
@@ -129,10 +143,22 @@ Reply OpenFailure(int err, const Path& path) {
   return ErrorCode(DosErrorCode(err));
 }
 
-int RetryOpen(const Path& path, int flags, mode_t mode = 0) {
+// A name in the directory of the search in progress (open as `dir_fd`, named `dir_path`)
+// is opened within that directory's descriptor; any other name by its whole path.
+Location Locate(const Path& path, int dir_fd, const char* dir_path, std::size_t dir_length) {
+  const std::size_t length = DirectoryLength(path.View());
+  if (dir_fd >= 0 && length == dir_length && length < path.length &&
+      std::memcmp(path.bytes, dir_path, length) == 0) {
+    return {dir_fd, path.bytes + length};
+  }
+  return {AT_FDCWD, path.bytes};
+}
+
+int RetryOpen(const Location& where, int flags, mode_t mode = 0) {
   int fd;
   do {
-    fd = Sys().open(path.bytes, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, mode);
+    fd = Sys().openat(where.dir_fd, where.name,
+                      flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -170,14 +196,43 @@ PackedTime PackTime(time_t when) {
 PosixSyscalls& Syscalls() { return g_syscalls; }
 const PosixSyscalls& RealSyscalls() { return kReal; }
 
+namespace {
+
+// What a closed standard descriptor is filled with: /dev/null, or, in a bare chroot
+// without one, the root directory opened as a path only, which takes no read and no
+// write. Returns false when neither can be had.
+bool FillStandardDescriptor(int fd) {
+  int got = ::open("/dev/null", O_RDWR);  // takes the lowest free descriptor: this one
+  if (got < 0) {
+    got = ::open("/", O_PATH);
+  }
+  if (got == fd) {
+    return true;
+  }
+  if (got >= 0) {
+    ::close(got);
+  }
+  return false;
+}
+
+}  // namespace
+
 PosixDos::PosixDos() {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      ::open("/dev/null", O_RDWR);  // takes the lowest free descriptor: this one
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && !FillStandardDescriptor(fd)) {
+      standard_streams_held_ = false;
     }
     handles_.InstallStandard(static_cast<std::uint16_t>(fd), fd);
   }
   ::signal(SIGPIPE, SIG_IGN);  // a closed pipe on standard output never ends the run
+  ::signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the write with EFBIG instead
+  // The standard streams, the handle table's files, a search and the configuration file.
+  constexpr rlim_t kDescriptorsNeeded = 3 + kHandles + 2;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < kDescriptorsNeeded) {
+    limit.rlim_cur = limit.rlim_max < kDescriptorsNeeded ? limit.rlim_max : kDescriptorsNeeded;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
 }
 
 PosixDos::~PosixDos() {
@@ -219,6 +274,7 @@ void PosixDos::EndSearch() {
     Sys().close(dir_fd_);
     dir_fd_ = -1;
   }
+  dir_path_length_ = 0;
   listed_ = 0;
   next_ = 0;
 }
@@ -239,6 +295,7 @@ Reply PosixDos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
     search_.End();
     return ErrorCode(kPathNotFound);
   }
+  std::memcpy(dir_path_, path.bytes, directory_length);
   if (directory_length == 0) {
     path.bytes[0] = '.';
     path.bytes[1] = 0;
@@ -264,6 +321,7 @@ Reply PosixDos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
     return ErrorCode(kPathNotFound);  // missing, not a directory, a loop, too long
   }
   dir_fd_ = fd;
+  dir_path_length_ = directory_length;
   return Scan(transfer_area_);
 }
 
@@ -379,12 +437,38 @@ bool PosixDos::ConsoleIsInteractive() {
   return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
 }
 
+namespace {
+
+// The terminal's settings while the key wait has changed them, for a signal that ends the
+// process during the wait to put back first.
+termios g_terminal_before_wait{};
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2};
+
+void RestoreTerminalAndEnd(int signal_number) {
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal_before_wait);
+  ::raise(signal_number);  // the handler was reset: delivered on return, as it would have been
+}
+
+}  // namespace
+
 void PosixDos::WaitForKey() {
   const timespec pause{0, 250 * 1000 * 1000};
   ::nanosleep(&pause, nullptr);
   termios saved{};
   if (::tcgetattr(STDIN_FILENO, &saved) != 0) {
     return;
+  }
+  g_terminal_before_wait = saved;
+  struct sigaction restoring {};
+  restoring.sa_handler = RestoreTerminalAndEnd;
+  restoring.sa_flags = SA_RESETHAND;
+  sigemptyset(&restoring.sa_mask);
+  struct sigaction before[sizeof kEndingSignals / sizeof kEndingSignals[0]] = {};
+  for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+    ::sigaction(kEndingSignals[i], nullptr, &before[i]);
+    if (before[i].sa_handler == SIG_DFL) {  // a signal the starter ignores stays ignored
+      ::sigaction(kEndingSignals[i], &restoring, nullptr);
+    }
   }
   termios raw = saved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
@@ -403,6 +487,9 @@ void PosixDos::WaitForKey() {
     ::fcntl(STDIN_FILENO, F_SETFL, flags);
   }
   ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+    ::sigaction(kEndingSignals[i], &before[i], nullptr);
+  }
 }
 
 void PosixDos::EndProcess(std::uint8_t code) { std::exit(code); }
@@ -423,15 +510,16 @@ Reply PosixDos::Open(const std::uint8_t* name, std::uint8_t mode) {
     return reserved;
   }
   static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+  const Location where = Locate(path, dir_fd_, dir_path_, dir_path_length_);
   bool write_protected = false;
-  int fd = RetryOpen(path, kFlags[access]);
+  int fd = RetryOpen(where, kFlags[access]);
   if (fd < 0 && errno == EROFS) {
     // DOS opens a write-protected medium and faults at the first write: so do we.
-    fd = RetryOpen(path, O_RDONLY);
+    fd = RetryOpen(where, O_RDONLY);
     write_protected = fd >= 0;
   }
   if (fd < 0) {
-    return OpenFailure(errno, path);
+    return OpenFailure(errno, path, where);
   }
   // Regular files only, never a FIFO, socket or device; and a file whose owner-write bit
   // is clear is read-only, for root too.
@@ -458,15 +546,16 @@ Reply PosixDos::Create(const std::uint8_t* name, std::uint16_t attribute) {
     return reserved;
   }
   const mode_t mode = (attribute & kAttrReadOnly) != 0 ? 0444 : 0666;
-  int fd = RetryOpen(path, O_RDWR | O_CREAT | O_EXCL, mode);
+  const Location where = Locate(path, dir_fd_, dir_path_, dir_path_length_);
+  int fd = RetryOpen(where, O_RDWR | O_CREAT | O_EXCL, mode);
   if (fd < 0 && errno == EEXIST) {
     // An existing file is cut only after it has been seen to be a writable regular file.
-    fd = RetryOpen(path, O_RDWR);
+    fd = RetryOpen(where, O_RDWR);
     if (fd < 0) {
       if (errno == EROFS) {
         return DeviceFailure(kPermissionDenied);  // a write-protected medium, as for a new file
       }
-      return OpenFailure(errno, path);
+      return OpenFailure(errno, path, where);
     }
     struct stat st {};
     const Reply status = StatusAfterOpen(fd, st);
@@ -485,7 +574,7 @@ Reply PosixDos::Create(const std::uint8_t* name, std::uint16_t attribute) {
     if (err == EROFS) {
       return DeviceFailure(kPermissionDenied);
     }
-    return OpenFailure(err, path);
+    return OpenFailure(err, path, where);
   }
   return handles_.Install(handle, fd, 2);
 }

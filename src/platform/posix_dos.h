@@ -15,10 +15,17 @@ namespace platform {
 
 class PosixDos final : public Dos {
  public:
-  /// Opens /dev/null on any closed descriptor 0-2, so that no file ever takes one and a
-  /// console line can never land in a message, and ignores SIGPIPE.
+  /// Fills any closed descriptor 0-2 (with /dev/null, or where there is none with the
+  /// root directory opened as a path only), so that no file ever takes one and a console
+  /// line can never land in a message; ignores SIGPIPE and SIGXFSZ, so that a closed pipe
+  /// or a file-size limit fails a write instead of ending the run; and raises the soft
+  /// limit on descriptors to what the handle table and a search need.
   PosixDos();
   ~PosixDos();
+
+  /// False when a closed standard descriptor could not be filled: then no file may be
+  /// opened at all, and the program ends before its run.
+  bool StandardStreamsHeld() const { return standard_streams_held_; }
 
   Reply ConsoleOut(std::span<const std::uint8_t> bytes) override;
   std::uint8_t* GetTransferArea() override;
@@ -54,13 +61,19 @@ class PosixDos final : public Dos {
   std::uint8_t default_area_[128] = {};
   std::uint8_t* transfer_area_ = default_area_;
 
-  // The search in progress: its directory and the listing read from it so far.
+  // The search in progress: its directory (as the host path names it, with its '/', and
+  // open), and the listing read from it so far. A name in that directory is opened
+  // relative to the open directory, so that a rename of it or of a directory above it
+  // during the run can never send an open elsewhere.
   DosSearch search_;
   int dir_fd_ = -1;
+  char dir_path_[4096];
+  std::size_t dir_path_length_ = 0;
   std::size_t listed_ = 0;  // bytes of entries_ filled by the last directory read
   std::size_t next_ = 0;    // the next entry to look at
   alignas(8) unsigned char entries_[32768];
 
+  bool standard_streams_held_ = true;
   bool break_on_ = true;
   struct sigaction saved_interrupt_ {};
   struct sigaction saved_quit_ {};

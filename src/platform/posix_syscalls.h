@@ -14,6 +14,7 @@ namespace platform {
 
 struct PosixSyscalls {
   int (*open)(const char* path, int flags, mode_t mode);
+  int (*openat)(int dir_fd, const char* path, int flags, mode_t mode);
   int (*close)(int fd);
   ssize_t (*read)(int fd, void* buffer, size_t count);
   ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
