@@ -4,6 +4,7 @@
 #   ./dev.sh test [preset]  install what is missing, build and run every test
 #                           (presets: release, asan; both when none is given)
 # Installing uses apt-get, as root or through sudo.
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -45,7 +46,7 @@ case "$cmd" in
     done
     ;;
   *)
-    sed -n '2,7p' "$0" >&2
+    sed -n '2,6p' "$0" >&2
     exit 2
     ;;
 esac

@@ -2,6 +2,7 @@
 # Builds the Debian package, installs it with apt-get, runs the installed msgsweep once on
 # a copy of the sample netmail, renders its manual page, and removes the package again.
 # Exits non-zero on any failure.
+# SPDX-License-Identifier: MIT
 #
 #   scripts/package_check.sh          build in build/package
 #   PACKAGE_BUILD_DIR=DIR scripts/package_check.sh
