@@ -5,6 +5,7 @@
 #                           (presets: release, asan; both when none is given)
 #   ./dev.sh packages       print the Debian packages that run and test install when missing
 # Installing uses apt-get, as root or through sudo.
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -49,7 +50,7 @@ case "$cmd" in
     echo "${packages[*]}"
     ;;
   *)
-    sed -n '2,7p' "$0" >&2
+    sed -n '2,6p' "$0" >&2
     exit 2
     ;;
 esac

@@ -1,6 +1,7 @@
 # Cross-build for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64-posix):
 # the -posix thread-model compilers, since GoogleTest needs std::mutex. Everything is
 # linked statically, so the programs import only system DLLs. Tests run under Wine.
+# SPDX-License-Identifier: MIT
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

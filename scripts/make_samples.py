@@ -3,6 +3,7 @@
 
 Usage: make_samples.py DIR   (DIR is created if needed; existing files are replaced)
 """
+# SPDX-License-Identifier: MIT
 import os
 import struct
 import sys

@@ -2,6 +2,7 @@
 # Builds the Debian package, installs it with apt-get, runs the installed msgsweep once on
 # a copy of the sample netmail, renders its manual page, and removes the package again.
 # Exits non-zero on any failure.
+# SPDX-License-Identifier: MIT
 #
 #   scripts/package_check.sh          build in build/package
 #   PACKAGE_BUILD_DIR=DIR scripts/package_check.sh
@@ -35,24 +36,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The release preset's build type: plain Release (-O3) trips a false -Wrestrict in GCC 12.
 say "building the package in $build"
-configure=(cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF)
-if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null; then
-  configure+=(-G Ninja)
-fi
-"${configure[@]}" >/dev/null
-cmake --build "$build" >/dev/null
-rm -f "$build"/msgsweep_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-debs=("$build"/msgsweep_*.deb)
-[ -f "${debs[0]}" ] || fail "cpack made no msgsweep_*.deb"
-[ ${#debs[@]} -eq 1 ] || fail "more than one package: ${debs[*]}"
-deb=${debs[0]}
+deb=$(scripts/build_package.sh "$repo" "$build")
 say "made $(basename "$deb")"
 
 contents=$(dpkg-deb -c "$deb")
-for path in ./usr/bin/msgsweep ./usr/share/man/man1/msgsweep.1; do
+for path in ./usr/bin/msgsweep ./usr/share/man/man1/msgsweep.1.gz \
+  ./usr/share/doc/msgsweep/changelog.gz ./usr/share/doc/msgsweep/copyright; do
   grep -q " $path\$" <<<"$contents" || fail "$path is not in the package"
 done
 
@@ -92,12 +82,12 @@ if ! command -v man >/dev/null; then
   apt install -y -qq --no-install-recommends man-db >/dev/null
 fi
 dpkg-deb -x "$deb" "$work/root"
-page=$work/root/usr/share/man/man1/msgsweep.1
-MANWIDTH=80 man -l "$page" >"$work/man.txt" 2>"$work/man.err" || fail "man -l failed: $(cat "$work/man.err")"
-[ ! -s "$work/man.err" ] || fail "man -l warned: $(cat "$work/man.err")"
+MANWIDTH=80 man msgsweep >"$work/man.txt" 2>"$work/man.err" || fail "man msgsweep failed: $(cat "$work/man.err")"
+[ ! -s "$work/man.err" ] || fail "man msgsweep warned: $(cat "$work/man.err")"
 grep -q "Stripping #" "$work/man.txt" || fail "the rendered page lacks its text"
+page=$work/root/usr/share/man/man1/msgsweep.1.gz
 if command -v groff >/dev/null; then
-  warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+  warnings=$(gzip -dc "$page" | groff -man -Tutf8 -ww -z 2>&1)
   [ -z "$warnings" ] || fail "groff warned: $warnings"
 fi
 say "the manual page renders"

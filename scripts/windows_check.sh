@@ -2,6 +2,7 @@
 # The Windows stage: cross-builds msgsweep.exe and the test suite with mingw-w64, runs
 # the tests under Wine, then sweeps one netmail folder with msgsweep.exe and with the
 # POSIX build and checks that both leave the same files and print the same lines.
+# SPDX-License-Identifier: MIT
 #
 # Installs nothing. Needs cmake, ninja, python3, the host compiler, and the packages
 # g++-mingw-w64-x86-64-posix, wine and wine64 (installed without recommends).

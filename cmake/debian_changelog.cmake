@@ -1,0 +1,168 @@
+# Writes the Debian changelog of a native package from CHANGELOG.md.
+# SPDX-License-Identifier: MIT
+#
+#   cmake -DCHANGELOG=CHANGELOG.md -DOUTPUT=changelog -DPACKAGE=msgsweep
+#         -DMAINTAINER="Name <address>" -P debian_changelog.cmake
+#
+# Each released entry of CHANGELOG.md ("## [1.0.0] - 2026-12-24") becomes one Debian entry,
+# newest first as there: its "### Added" and like headings become "* Added:", its items
+# "- ..." rewrapped to 80 columns, backquotes and the marks of links dropped. The Unreleased
+# entry and anything before the first entry are left out. The date line says midnight UTC
+# of the entry's date. Ends with an error on an entry without a date or with no items.
+foreach(var CHANGELOG OUTPUT PACKAGE MAINTAINER)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "debian_changelog.cmake: -D${var}=... is missing")
+  endif()
+endforeach()
+set(distribution unstable)
+set(urgency medium)
+set(width 80)
+
+# Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
+function(days_from_civil out year month day)
+  if(month LESS_EQUAL 2)
+    math(EXPR year "${year} - 1")
+    math(EXPR shifted "${month} + 9")
+  else()
+    math(EXPR shifted "${month} - 3")
+  endif()
+  math(EXPR era "${year} / 400")
+  math(EXPR yoe "${year} - ${era} * 400")
+  math(EXPR doy "(153 * ${shifted} + 2) / 5 + ${day} - 1")
+  math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy}")
+  math(EXPR days "${era} * 146097 + ${doe} - 719468")
+  set(${out} ${days} PARENT_SCOPE)
+endfunction()
+
+# "Thu, 24 Dec 2026 00:00:00 +0000" for 2026-12-24.
+function(rfc2822_date out year month day)
+  days_from_civil(days ${year} ${month} ${day})
+  math(EXPR epoch "${days} * 86400")
+  set(saved "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+  string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} "${saved}")
+  set(${out} "${date}" PARENT_SCOPE)
+endfunction()
+
+# Appends to `text` the words of `paragraph`, wrapped: `first` before the first line,
+# `rest` before the others.
+function(wrap_into text paragraph first rest)
+  string(REGEX REPLACE "[ \t]+" ";" words "${paragraph}")
+  set(result "${${text}}")
+  set(line "${first}")
+  set(fresh TRUE)
+  foreach(word IN LISTS words)
+    if(word STREQUAL "")
+      continue()
+    endif()
+    string(LENGTH "${line} ${word}" length)
+    if(fresh)
+      string(APPEND line "${word}")
+      set(fresh FALSE)
+    elseif(length GREATER width)
+      string(APPEND result "${line}\n")
+      set(line "${rest}${word}")
+    else()
+      string(APPEND line " ${word}")
+    endif()
+  endforeach()
+  string(APPEND result "${line}\n")
+  set(${text} "${result}" PARENT_SCOPE)
+endfunction()
+
+# The text is handled line by line as a CMake list: its own semicolons and brackets are
+# swapped for control characters first, and back on output.
+string(ASCII 1 semi)
+string(ASCII 2 lb)
+string(ASCII 3 rb)
+file(READ "${CHANGELOG}" source)
+string(REPLACE ";" "${semi}" source "${source}")
+string(REPLACE "[" "${lb}" source "${source}")
+string(REPLACE "]" "${rb}" source "${source}")
+string(REPLACE "\n" ";" lines "${source}")
+
+set(out "")
+set(state outside)  # outside, skipped (Unreleased), entry
+set(item "")
+set(items 0)
+set(version "")
+
+# Markdown to plain text: `code`, [link](target) and [link][label] lose their marks; other
+# brackets stay.
+function(plain_text out text)
+  string(REPLACE "`" "" text "${text}")
+  string(REGEX REPLACE "${lb}([^${rb}]*)${rb}\\([^)]*\\)" "\\1" text "${text}")
+  string(REGEX REPLACE "${lb}([^${rb}]*)${rb}${lb}[^${rb}]*${rb}" "\\1" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+macro(flush_item)
+  if(NOT item STREQUAL "")
+    plain_text(item "${item}")
+    wrap_into(out "${item}" "    - " "      ")
+    set(item "")
+    math(EXPR items "${items} + 1")
+  endif()
+endmacro()
+
+macro(close_entry)
+  flush_item()
+  if(state STREQUAL "entry")
+    if(items EQUAL 0)
+      message(FATAL_ERROR "${CHANGELOG}: entry ${version} has no items")
+    endif()
+    string(APPEND out "\n -- ${MAINTAINER}  ${date}\n")
+  endif()
+endmacro()
+
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## ${lb}([^${rb}]+)${rb}(.*)$")
+    close_entry()
+    set(version "${CMAKE_MATCH_1}")
+    set(rest "${CMAKE_MATCH_2}")
+    if(version STREQUAL "Unreleased")
+      set(state skipped)
+      continue()
+    endif()
+    if(NOT rest MATCHES "^ - ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])[ \t]*$")
+      message(FATAL_ERROR "${CHANGELOG}: entry ${version} has no date (\"- YYYY-MM-DD\")")
+    endif()
+    set(year "${CMAKE_MATCH_1}")
+    set(month "${CMAKE_MATCH_2}")
+    set(day "${CMAKE_MATCH_3}")
+    # Month and day without a leading zero, for math().
+    string(REGEX REPLACE "^0" "" month "${month}")
+    string(REGEX REPLACE "^0" "" day "${day}")
+    rfc2822_date(date ${year} ${month} ${day})
+    if(NOT out STREQUAL "")
+      string(APPEND out "\n")
+    endif()
+    string(APPEND out "${PACKAGE} (${version}) ${distribution}; urgency=${urgency}\n\n")
+    set(state entry)
+    set(items 0)
+  elseif(NOT state STREQUAL "entry")
+    continue()
+  elseif(line MATCHES "^### (.+)$")
+    flush_item()
+    plain_text(heading "${CMAKE_MATCH_1}")
+    string(APPEND out "  * ${heading}:\n")
+  elseif(line MATCHES "^- (.*)$")
+    flush_item()
+    set(item "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^[ \t]+(.*)$" AND NOT item STREQUAL "")
+    string(APPEND item " ${CMAKE_MATCH_1}")
+  else()
+    # A blank line, or a link reference definition, ends the item.
+    flush_item()
+  endif()
+endforeach()
+close_entry()
+
+if(out STREQUAL "")
+  message(FATAL_ERROR "${CHANGELOG}: no released entry (\"## [x.y.z] - YYYY-MM-DD\")")
+endif()
+string(REPLACE "${semi}" ";" out "${out}")
+string(REPLACE "${lb}" "[" out "${out}")
+string(REPLACE "${rb}" "]" out "${out}")
+file(WRITE "${OUTPUT}" "${out}")

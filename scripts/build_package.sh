@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a source tree and prints the package's path.
+# SPDX-License-Identifier: MIT
+#
+#   scripts/build_package.sh SOURCE_DIR BUILD_DIR
+#
+# The build is the release one (RelWithDebInfo, hardened, no tests), packaged stripped by
+# `cpack -G DEB`. Time stamps in the package are SOURCE_DATE_EPOCH's; when it is unset and
+# SOURCE_DIR is a git checkout it is taken from the last commit, so that two builds of one
+# commit give the same bytes. Installs nothing; needs cmake, g++ and dpkg-dev (ninja is
+# used when present).
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  sed -n '5,11p' "$0" >&2
+  exit 2
+fi
+source_dir=$(cd "$1" && pwd)
+mkdir -p "$2"
+build=$(cd "$2" && pwd)
+
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  if SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null); then
+    export SOURCE_DATE_EPOCH
+  else
+    unset SOURCE_DATE_EPOCH
+    echo "build_package: no SOURCE_DATE_EPOCH and no git history: the package is stamped now" >&2
+  fi
+fi
+
+# As dpkg-buildpackage does: the package's members take their modes from the files CPack
+# writes.
+umask 022
+
+# The release preset's build type: plain Release (-O3) trips a false -Wrestrict in GCC 12.
+configure=(cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DBUILD_TESTING=OFF)
+if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+  configure+=(-G Ninja)
+fi
+"${configure[@]}" >/dev/null
+cmake --build "$build" >/dev/null
+rm -f "$build"/msgsweep_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+debs=("$build"/msgsweep_*.deb)
+if [ ! -f "${debs[0]}" ] || [ ${#debs[@]} -ne 1 ]; then
+  echo "build_package: cpack made no single msgsweep_*.deb in $build" >&2
+  exit 1
+fi
+echo "${debs[0]}"

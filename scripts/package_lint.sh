@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Checks the Debian package as a distribution would: lintian, then hardening-check on the
+# program as installed.
+# SPDX-License-Identifier: MIT
+#
+#   scripts/package_lint.sh           build the package in build/package, then check it
+#   scripts/package_lint.sh FILE.deb  check that package
+#
+# Fails on any lintian error or warning (no overrides), on a program that is not stripped,
+# keeps a .comment section or names a build folder, and on any hardening-check failure.
+# hardening-check's control-flow test is required only where the C library's start files
+# carry the x86 IBT/SHSTK marks: where they do not (Debian 12), no linked program can carry
+# them, and the program's own objects are checked for the marks instead. Installs the
+# package with apt-get, as root or through sudo, and removes it again; needs lintian,
+# devscripts (hardening-check) and binutils.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+
+say() { echo "package_lint: $*" >&2; }
+fail() {
+  say "FAIL: $*"
+  exit 1
+}
+for tool in lintian hardening-check readelf; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+
+build=
+if [ $# -ge 1 ]; then
+  deb=$(realpath "$1")
+else
+  build=$repo/build/package
+  say "building the package in $build"
+  deb=$(scripts/build_package.sh "$repo" "$build")
+fi
+[ -f "$deb" ] || fail "no package $deb"
+
+say "lintian $(basename "$deb")"
+lintian --fail-on error,warning --display-info "$deb" 2> >(grep -v "^running with root privileges" >&2) ||
+  fail "lintian found errors or warnings"
+
+work=$(mktemp -d)
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+installed=0
+cleanup() {
+  if [ "$installed" -eq 1 ]; then
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq msgsweep >/dev/null ||
+      say "could not remove the package"
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# What the package holds beyond what a user needs.
+dpkg-deb -x "$deb" "$work/root"
+program=$work/root/usr/bin/msgsweep
+sections=$(readelf -S -W "$program")
+for section in .comment .symtab .debug_info; do
+  ! grep -qF " $section " <<<"$sections" || fail "the program has a $section section"
+done
+for dir in "$repo" "${build:-$repo/build}" "$(dirname "$deb")"; do
+  ! grep -rqF "$dir" "$work/root" || fail "the package names the folder $dir"
+done
+say "the program is stripped, without .comment, and names no build folder"
+
+if dpkg-query -W -f='${Status}' msgsweep 2>/dev/null | grep -q "install ok installed"; then
+  fail "msgsweep is installed already; remove it first (apt-get remove msgsweep)"
+fi
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
+installed=1
+
+# The C library's start files decide whether a linked program can carry the IBT/SHSTK marks.
+arch=$(dpkg --print-architecture)
+checks=()
+if [ "$arch" = amd64 ] || [ "$arch" = i386 ]; then
+  unmarked=()
+  for start in Scrt1.o crti.o crtn.o; do
+    file=$(g++ -print-file-name="$start")
+    readelf -n "$file" 2>/dev/null | grep -q "x86 feature: IBT, SHSTK" || unmarked+=("$start")
+  done
+  if [ ${#unmarked[@]} -gt 0 ]; then
+    say "the C library's ${unmarked[*]} carry no IBT/SHSTK marks: the control-flow test is skipped"
+    checks+=(--nocfprotection)
+    if [ -n "$build" ]; then
+      objects=$(find "$build/CMakeFiles" -path '*/msgsweep*.dir/*' -name '*.o')
+      [ -n "$objects" ] || fail "no objects of the program in $build"
+      for object in $objects; do
+        readelf -n "$object" | grep -q "x86 feature: IBT, SHSTK" ||
+          fail "${object#"$build"/} was compiled without -fcf-protection"
+      done
+      say "every object of the program carries the IBT/SHSTK marks ($(wc -w <<<"$objects") objects)"
+    fi
+  fi
+fi
+hardening-check "${checks[@]}" /usr/bin/msgsweep || fail "hardening-check failed"
+say "OK"

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Makes every download of a release in dist/, from the last commit.
+# SPDX-License-Identifier: MIT
+#
+#   scripts/release.sh
+#
+# dist/ then holds, for version V (project(VERSION) in CMakeLists.txt, through the package):
+#   msgsweep_V_<arch>.deb     the Debian package
+#   msgsweep-V-win64.zip      msgsweep.exe, README.txt, LICENSE.txt (CR LF)
+#   msgsweep-V-dos.zip        MSGSWEEP.COM, MSGSWEEP.TXT, LICENSE.TXT (CR LF); only when
+#                             CMakePresets.json has a "dos" preset
+#   msgsweep-V.tar.gz         the source tree of the commit (git archive)
+#   SHA256SUMS                their checksums, for `sha256sum -c SHA256SUMS`
+#
+# Everything is built from HEAD exported to build/release-work/src, never from the working
+# tree: uncommitted changes are left out (and named). Time stamps come from
+# SOURCE_DATE_EPOCH, by default the last commit's time, so the same commit gives the same
+# package and archives. Installs nothing; needs git, cmake, g++, dpkg-dev, zip and
+# g++-mingw-w64-x86-64-posix (and the DOS build's tools for the DOS zip).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+dist=$repo/dist
+work=$repo/build/release-work
+
+say() { echo "release: $*" >&2; }
+fail() {
+  say "FAIL: $*"
+  exit 1
+}
+
+git rev-parse --verify -q HEAD >/dev/null || fail "not in a git checkout with a commit"
+commit=$(git rev-parse --short HEAD)
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  say "the working tree has uncommitted changes; the release is made from $commit alone"
+fi
+command -v zip >/dev/null || fail "zip is not installed (apt-get install zip)"
+command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
+  fail "no mingw-w64 compiler (apt-get install g++-mingw-w64-x86-64-posix)"
+
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct HEAD)}
+export TZ=UTC LC_ALL=C
+umask 022
+
+rm -rf "$work" "$dist"
+mkdir -p "$work/src" "$dist"
+git archive HEAD | tar -x -C "$work/src"
+src=$work/src
+say "building $commit in $src"
+
+# The Debian package; its version names everything else.
+deb=$("$src/scripts/build_package.sh" "$src" "$work/package")
+version=$(dpkg-deb -f "$deb" Version)
+[ -n "$version" ] || fail "the package has no version"
+cp "$deb" "$dist/"
+say "made $(basename "$deb")"
+
+# Copies a text file with CR LF line ends.
+crlf() { sed 's/\r*$/\r/' "$1" >"$2"; }
+
+# Zips the files of a directory, in the order given, with their times set to
+# SOURCE_DATE_EPOCH and no extra attributes: the same files give the same archive.
+zip_files() {
+  local archive=$1 dir=$2
+  shift 2
+  (
+    cd "$dir"
+    touch -h -d "@$SOURCE_DATE_EPOCH" "$@"
+    zip -q -X -D "$archive" "$@"
+  )
+}
+
+# Windows: msgsweep.exe, cross-built by the windows preset and installed stripped.
+say "cross-building msgsweep.exe"
+(cd "$src" && cmake --preset windows -DBUILD_TESTING=OFF >/dev/null)
+cmake --build "$src/build/windows" >/dev/null
+cmake --install "$src/build/windows" --strip --prefix "$work/windows-install" >/dev/null
+mkdir "$work/win64"
+cp "$work/windows-install/bin/msgsweep.exe" "$work/win64/msgsweep.exe"
+crlf "$src/README.md" "$work/win64/README.txt"
+crlf "$src/LICENSE" "$work/win64/LICENSE.txt"
+chmod 644 "$work/win64"/*
+zip_files "$dist/msgsweep-$version-win64.zip" "$work/win64" msgsweep.exe README.txt LICENSE.txt
+say "made msgsweep-$version-win64.zip"
+
+# DOS, once the tree has a dos preset: MSGSWEEP.COM and its text.
+if (cd "$src" && cmake --list-presets=configure) | grep -q '^ *"dos"'; then
+  say "building MSGSWEEP.COM"
+  (cd "$src" && cmake --preset dos -DBUILD_TESTING=OFF >/dev/null)
+  cmake --build "$src/build/dos" >/dev/null
+  [ -f "$src/build/dos/MSGSWEEP.COM" ] || fail "the dos preset made no build/dos/MSGSWEEP.COM"
+  mkdir "$work/dos"
+  cp "$src/build/dos/MSGSWEEP.COM" "$work/dos/MSGSWEEP.COM"
+  text=$(find "$src/doc" -maxdepth 1 -type f -iname msgsweep.txt 2>/dev/null | sort | head -1)
+  if [ -z "$text" ]; then
+    say "no doc/MSGSWEEP.TXT: MSGSWEEP.TXT is README.md"
+    text=$src/README.md
+  fi
+  crlf "$text" "$work/dos/MSGSWEEP.TXT"
+  crlf "$src/LICENSE" "$work/dos/LICENSE.TXT"
+  chmod 644 "$work/dos"/*
+  zip_files "$dist/msgsweep-$version-dos.zip" "$work/dos" MSGSWEEP.COM MSGSWEEP.TXT LICENSE.TXT
+  say "made msgsweep-$version-dos.zip"
+fi
+
+# The source tree of the commit; build/ and dist/ are not in git.
+git archive --format=tar.gz --prefix="msgsweep-$version/" -o "$dist/msgsweep-$version.tar.gz" HEAD
+say "made msgsweep-$version.tar.gz"
+
+(
+  cd "$dist"
+  files=(msgsweep_"$version"_*.deb msgsweep-"$version"-*.zip msgsweep-"$version".tar.gz)
+  sha256sum -- "${files[@]}" >SHA256SUMS
+)
+say "dist/ for msgsweep $version ($commit):"
+for file in "$dist"/*; do
+  printf '  %8d  %s\n' "$(stat -c %s "$file")" "$(basename "$file")" >&2
+done

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Checks what scripts/release.sh left in dist/: every artifact there, named for the one
+# version, opening, and matching its checksum.
+# SPDX-License-Identifier: MIT
+#
+#   scripts/release_check.sh
+#
+# The version is the package's; the top entry of the changelog in the package must name it
+# too. Each archive must open (dpkg-deb -I, unzip -t, tar -tzf) and hold exactly its files,
+# text files with CR LF line ends; SHA256SUMS must list exactly the artifacts and pass
+# `sha256sum -c`. The DOS zip is expected when CMakePresets.json has a "dos" preset.
+# Installs nothing; needs dpkg-deb, unzip, tar, sha256sum.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dist=$PWD/dist
+
+say() { echo "release_check: $*" >&2; }
+failed=0
+check() {
+  if "$@"; then
+    return 0
+  fi
+  say "FAIL: $*"
+  failed=1
+  return 1
+}
+
+debs=("$dist"/msgsweep_*.deb)
+if [ ! -f "${debs[0]}" ] || [ ${#debs[@]} -ne 1 ]; then
+  say "FAIL: no single msgsweep_*.deb in $dist"
+  exit 1
+fi
+deb=${debs[0]}
+version=$(dpkg-deb -f "$deb" Version)
+arch=$(dpkg-deb -f "$deb" Architecture)
+say "msgsweep $version"
+
+# The files a release of this version consists of, and nothing else.
+expected=("msgsweep_${version}_${arch}.deb" "msgsweep-$version-win64.zip"
+  "msgsweep-$version.tar.gz")
+has_dos=0
+if cmake --list-presets=configure | grep -q '^ *"dos"'; then
+  has_dos=1
+  expected+=("msgsweep-$version-dos.zip")
+fi
+check diff <(printf '%s\n' "${expected[@]}" SHA256SUMS | sort) \
+  <(find "$dist" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
+
+# The package.
+check dpkg-deb -I "$deb" >/dev/null
+changelog_top=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/msgsweep/changelog.gz |
+  gzip -dc | head -1)
+check test "$changelog_top" = "msgsweep ($version) unstable; urgency=medium"
+
+# A zip opens, holds exactly the files named, and the text files among them end their
+# lines in CR LF.
+zip_holds() {
+  local zip=$1
+  shift
+  check unzip -tq "$zip" >/dev/null || return 0
+  check diff <(printf '%s\n' "$@" | sed 's/^[*]//') <(unzip -Z1 "$zip")
+  local name
+  for name in "$@"; do
+    case $name in
+      \**) ;;  # binary
+      *) check test "$(unzip -p "$zip" "$name" | grep -c $'[^\r]$' || true)" = 0 ;;
+    esac
+  done
+}
+win=$dist/msgsweep-$version-win64.zip
+if check test -f "$win"; then
+  zip_holds "$win" "*msgsweep.exe" README.txt LICENSE.txt
+  check test "$(unzip -p "$win" msgsweep.exe | head -c 2)" = MZ
+fi
+if [ $has_dos = 1 ]; then
+  dos=$dist/msgsweep-$version-dos.zip
+  if check test -f "$dos"; then
+    zip_holds "$dos" "*MSGSWEEP.COM" MSGSWEEP.TXT LICENSE.TXT
+  fi
+fi
+
+# The source tarball: the tree in one folder, msgsweep-V/, with no build output.
+tarball=$dist/msgsweep-$version.tar.gz
+if check tar -tzf "$tarball" >/dev/null; then
+  listing=$(tar -tzf "$tarball")
+  check test -z "$(grep -v "^msgsweep-$version/" <<<"$listing" || true)"
+  for file in CMakeLists.txt LICENSE CHANGELOG.md scripts/release.sh; do
+    check grep -qx "msgsweep-$version/$file" <<<"$listing"
+  done
+  check test -z "$(grep -E "^msgsweep-$version/(build|dist)/" <<<"$listing" || true)"
+fi
+
+# The checksums: one line per artifact, all good.
+check diff <(printf '%s\n' "${expected[@]}" | sort) <(awk '{print $2}' "$dist/SHA256SUMS" | sort)
+sums_pass() { (cd "$dist" && sha256sum --quiet -c SHA256SUMS); }
+check sums_pass
+
+if [ $failed != 0 ]; then
+  exit 1
+fi
+say "OK: ${expected[*]} SHA256SUMS"
