@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/dos_search.h"
 #include "platform/handle_table.h"
+#include "platform/limits.h"
 
 namespace platform {
 
@@ -67,7 +68,7 @@ class PosixDos final : public Dos {
   // during the run can never send an open elsewhere.
   DosSearch search_;
   int dir_fd_ = -1;
-  char dir_path_[4096];
+  char dir_path_[kPathLimit + 1];
   std::size_t dir_path_length_ = 0;
   std::size_t listed_ = 0;  // bytes of entries_ filled by the last directory read
   std::size_t next_ = 0;    // the next entry to look at
