@@ -162,3 +162,35 @@ TEST_F(SweepTest, MachineryFailureWithoutNumberGivesTheFatalReport) {
 
 }  // namespace
 }  // namespace testsupport
+
+namespace testsupport {
+namespace {
+
+// A string space too small for the run, as a DOS segment can be: "Out of string space"
+// is reported like any other failure, at the line of the statement that built the string.
+TEST_F(SweepTest, StringSpaceTooSmallForALineIsErrorFourteen) {
+  tree.Write("1.MSG", Message(0x20));
+  std::vector<std::uint8_t> tiny(64);  // the banner fits, the banner with its CR LF not
+  FaultyDos faulty(real);
+  faulty.CaptureConsole();
+  dosfile::UsePlatform(faulty);
+  sweep::Run(faulty, tiny);
+  EXPECT_EQ(faulty.console(), "\r\n Unexpected Error  14 at  2\r\n\r\n"sv);
+  EXPECT_EQ(static_cast<std::uint8_t>(tree.Read("1.MSG")[186]), 0x20);
+  EXPECT_TRUE(faulty.ended());
+}
+
+// With no room at all even the report cannot be built: the fatal report, which needs
+// no string space, says so.
+TEST_F(SweepTest, NoStringSpaceAtAllGivesTheFatalReport) {
+  std::vector<std::uint8_t> none(8);
+  FaultyDos faulty(real);
+  faulty.CaptureConsole();
+  dosfile::UsePlatform(faulty);
+  sweep::Run(faulty, none);
+  EXPECT_EQ(faulty.console(),
+            "\r\nOut of string space in line 2 of module MSGSWEEP at address 0000:0002\r\n"sv);
+}
+
+}  // namespace
+}  // namespace testsupport

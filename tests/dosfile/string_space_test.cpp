@@ -1,0 +1,114 @@
+// The string space: strings as blocks in one fixed area, compacted when it is full, and
+// never built when they do not fit.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dosfile/dosfile.h"
+
+namespace dosfile {
+namespace {
+
+std::string Text(const String& s) { return std::string(s.View()); }
+
+TEST(StringSpaceTest, JoinsPiecesAndTheTargetItself) {
+  std::vector<std::uint8_t> area(256);
+  StringSpace space(area);
+  String dir;
+  String spec;
+  ASSERT_TRUE(space.Assign(dir, {"C:\\MAIL"}));
+  ASSERT_TRUE(space.Assign(dir, {dir, "\\"}));
+  ASSERT_TRUE(space.Assign(spec, {dir, "*.MSG"}));
+  EXPECT_EQ(Text(dir), "C:\\MAIL\\");
+  EXPECT_EQ(Text(spec), "C:\\MAIL\\*.MSG");
+  ASSERT_TRUE(space.Assign(spec, {Piece(spec, 2), "-", dir}));
+  EXPECT_EQ(Text(spec), "C:-C:\\MAIL\\");
+  ASSERT_TRUE(space.Assign(dir, {}));
+  EXPECT_TRUE(dir.Empty());
+  EXPECT_NE(dir.Bytes(), nullptr);
+}
+
+// New contents leave dead blocks; a full area is compacted and the live strings keep
+// their bytes, wherever they were moved.
+TEST(StringSpaceTest, CompactsDeadBlocksAndKeepsLiveStrings) {
+  std::vector<std::uint8_t> area(200);
+  StringSpace space(area);
+  String kept;
+  String churn;
+  String last;
+  ASSERT_TRUE(space.Assign(churn, {"0123456789"}));
+  ASSERT_TRUE(space.Assign(kept, {"kept bytes"}));
+  for (int i = 0; i < 100; ++i) {
+    const std::string number = std::to_string(i);
+    ASSERT_TRUE(space.Assign(churn, {std::string_view(number), "-abcdefghijklmnopqrstuvwxyz"}))
+        << i;
+    ASSERT_TRUE(space.Fill(last, 40, static_cast<std::uint8_t>('a' + i % 26))) << i;
+    EXPECT_EQ(Text(kept), "kept bytes") << i;
+  }
+  EXPECT_EQ(Text(churn), "99-abcdefghijklmnopqrstuvwxyz");
+  EXPECT_EQ(Text(last), std::string(40, 'v'));
+}
+
+TEST(StringSpaceTest, WhatDoesNotFitIsNotBuiltAndChangesNothing) {
+  std::vector<std::uint8_t> area(64);
+  StringSpace space(area);
+  String a;
+  ASSERT_TRUE(space.Assign(a, {"twenty bytes of text"}));
+  const std::size_t free = space.FreeAfterCompaction();
+  EXPECT_FALSE(space.Fill(a, 60, 'x'));
+  EXPECT_EQ(Text(a), "twenty bytes of text");
+  String b;
+  EXPECT_FALSE(space.Assign(b, {a, a, a}));
+  EXPECT_TRUE(b.Empty());
+  EXPECT_EQ(space.FreeAfterCompaction(), free);
+  // The longest string is 65535 bytes whatever the room.
+  std::vector<std::uint8_t> large(1 << 17);
+  StringSpace roomy(large);
+  String longest;
+  EXPECT_TRUE(roomy.Fill(longest, 65535, 'x'));
+  EXPECT_FALSE(roomy.Fill(longest, 65536, 'x'));
+  EXPECT_EQ(longest.Length(), 65535);
+}
+
+TEST(StringSpaceTest, AStringGivesItsBlockBackWhenItGoes) {
+  std::vector<std::uint8_t> area(128);
+  StringSpace space(area);
+  const std::size_t empty = space.FreeAfterCompaction();
+  {
+    String a;
+    String b;
+    ASSERT_TRUE(space.Assign(a, {"first"}));
+    ASSERT_TRUE(space.Assign(b, {"second"}));
+    EXPECT_LT(space.FreeAfterCompaction(), empty);
+  }
+  EXPECT_EQ(space.FreeAfterCompaction(), empty);
+  EXPECT_EQ(space.Free(), empty);
+}
+
+// Bytes collected in the free part of the space become a string where they lie.
+TEST(StringSpaceTest, CommitsWhatWasCollectedInTheScratchArea) {
+  std::vector<std::uint8_t> area(128);
+  StringSpace space(area);
+  String before;
+  String dead;
+  ASSERT_TRUE(space.Assign(before, {"before"}));
+  ASSERT_TRUE(space.Assign(dead, {"dead"}));
+  space.Clear(dead);
+  std::span<std::uint8_t> scratch = space.Scratch();
+  ASSERT_GE(scratch.size(), 10U);
+  const std::string collected = "  C:\\MAIL  ";
+  std::copy(collected.begin(), collected.end(), scratch.begin());
+  String field;
+  ASSERT_TRUE(space.Commit(field, 2, 7));
+  EXPECT_EQ(Text(field), "C:\\MAIL");
+  EXPECT_EQ(Text(before), "before");
+  ASSERT_TRUE(space.Assign(dead, {field, "\\"}));
+  EXPECT_EQ(Text(dead), "C:\\MAIL\\");
+  EXPECT_FALSE(space.Commit(field, 0, scratch.size() + 1));
+  EXPECT_EQ(Text(field), "C:\\MAIL");
+}
+
+}  // namespace
+}  // namespace dosfile
