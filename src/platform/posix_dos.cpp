@@ -287,7 +287,8 @@ Reply PosixDos::Scan(std::uint8_t* record) {
       if (got <= 0) {
         const int err = got < 0 ? errno : 0;
         EndSearch();
-        if (err != 0) {
+        // ENOENT: the directory was removed while it was read, and no entry is left.
+        if (err != 0 && err != ENOENT) {
           const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch);
           return DeviceFailure(number != 0 ? number : kDeviceIoError);
         }
