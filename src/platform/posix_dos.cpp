@@ -355,7 +355,8 @@ Reply PosixDos::Scan(std::uint8_t* record) {
       if (got <= 0) {
         const int err = got < 0 ? errno : 0;
         EndSearch();
-        if (err != 0) {
+        // ENOENT: the directory was removed while it was read, and no entry is left.
+        if (err != 0 && err != ENOENT) {
           const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch);
           return DeviceFailure(number != 0 ? number : kDeviceIoError);
         }
@@ -374,7 +375,12 @@ Reply PosixDos::Scan(std::uint8_t* record) {
     if (type == DT_UNKNOWN) {
       struct stat st {};
       if (Sys().fstatat(dir_fd_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        continue;  // gone since the directory was read
+        const int err = errno;
+        if (const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch); number != 0) {
+          EndSearch();
+          return DeviceFailure(number);
+        }
+        continue;  // gone since the directory was read, or the directory is not searchable
       }
       type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_LNK;
     }

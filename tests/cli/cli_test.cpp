@@ -182,6 +182,36 @@ TEST(Cli, EmptyConfigurationGivesTheReportAndCodeZero) {
   EXPECT_EQ(WEXITSTATUS(r.status), 0);
 }
 
+// The longest string is 32767 bytes. A first field of 32,749 bytes makes the Processing
+// line with its CR LF exactly that long: it is printed and the walk goes on (its search
+// path is past the host's path limit, so it finds nothing). One byte more is error 14 at
+// the Processing line, right after the banner.
+TEST(Cli, ProcessingLineAtTheLongestString) {
+  constexpr std::string_view kBanner = "MSGSWEEP 1.0 (c) the msgsweep authors\r\n\r\n"sv;
+  const std::string longest = "Processing " + std::string(32749, 'd') + "\\ ...\r\n";
+  ASSERT_EQ(longest.size(), 32767u);
+  const struct {
+    std::size_t field;
+    std::string out;
+  } cases[] = {
+      {32749, std::string(kBanner) + longest + "\r\n\r\n\x07** No Files **\r\n\r\n"},
+      {32750, std::string(kBanner) + "\r\n Unexpected Error  14 at  2\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    TempTree tree;
+    tree.Write("MSGSWEEP.CFG", std::string(c.field, 'd') + "\r\n");
+    const Result r = RunBinary({});
+    EXPECT_TRUE(r.out == c.out) << "got " << r.out.size() << " bytes, starting "
+                                << ::testing::PrintToString(r.out.substr(0, 60)) << ", ending "
+                                << ::testing::PrintToString(
+                                       r.out.substr(r.out.size() > 60 ? r.out.size() - 60 : 0));
+    EXPECT_EQ(r.err, "");
+    ASSERT_TRUE(WIFEXITED(r.status));
+    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  }
+}
+
 // Started with its standard streams closed, the program must not give a message file
 // descriptor 1, or the report lines would land inside the message.
 TEST(Cli, ClosedStandardStreamsNeverReachAMessage) {

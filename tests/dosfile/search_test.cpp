@@ -25,6 +25,9 @@
 #include "platform/host.h"
 #include "support/faulty_dos.h"
 #include "support/strings.h"
+#ifndef _WIN32
+#include "support/syscall_table.h"
+#endif
 #include "support/temp_tree.h"
 
 namespace dosfile {
@@ -186,23 +189,30 @@ TEST_F(SearchTest, MatchesPatternsLikeDos) {
   }
 }
 
-// Links, FIFOs, sockets and (without bit 16) directories are never found; nothing in the
-// directory is opened, so the FIFO without a writer cannot hold the search up.
-TEST_F(SearchTest, FindsRegularFilesOnly) {
+// Links of every kind, FIFOs, sockets and (without bit 16) directories are never found;
+// nothing in the directory is opened, so the FIFO without a writer cannot hold the search
+// up. Made in the current directory.
+void ExpectRegularFilesOnly(const testsupport::TempTree& tree) {
   tree.Write("12.MSG", "x");
   tree.Write("T.TXT", "x");
   tree.Mkdir("DIR");
   tree.Mkdir("D.MSG");
   tree.Fifo("F.MSG");
   tree.Symlink("T.TXT", "L.MSG");
+  tree.Symlink("12.MSG", "LM.MSG");
   tree.Symlink("DIR", "LD.MSG");
+  tree.Symlink("F.MSG", "LF.MSG");
+  tree.Symlink("L.MSG", "LL.MSG");  // a link to a link
+  tree.Symlink("LOOP.MSG", "LOOP.MSG");
   tree.Symlink("NOWHERE", "X.MSG");
+  tree.Symlink(tree.path() + "/T.TXT", "A.MSG");
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(sock, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strcpy(address.sun_path, "S.MSG");
   ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  tree.Symlink("S.MSG", "LS.MSG");
 
   struct Case {
     std::int16_t mask;
@@ -221,6 +231,16 @@ TEST_F(SearchTest, FindsRegularFilesOnly) {
     EXPECT_EQ(walk.last, 18);
   }
   ::close(sock);
+}
+
+TEST_F(SearchTest, FindsRegularFilesOnly) { ExpectRegularFilesOnly(tree); }
+
+// Where the file system reports no entry types, the search looks each entry up itself:
+// the same entries, and no others, are found.
+TEST_F(SearchTest, FindsRegularFilesOnlyWithoutEntryTypes) {
+  testsupport::SyscallTable syscalls;
+  syscalls.table().getdents64 = testsupport::ReadDirectoryWithoutTypes;
+  ExpectRegularFilesOnly(tree);
 }
 #endif
 

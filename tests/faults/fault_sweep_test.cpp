@@ -20,27 +20,6 @@ namespace {
 
 using Tree = std::map<std::string, std::string>;
 
-// Every kind of entry: messages to strip, with Received or Sent, without In transit,
-// short and empty files, a read-only file, names never opened, names raising 13.
-void BuildReference(const TempTree& tree) {
-  tree.Write("MSGSWEEP.CFG", "net\r\n");
-  tree.Mkdir("net");
-  tree.Write("net/1.MSG", Message(0x20));
-  tree.Write("net/2.MSG", Message(0xE3, 0x01, 810));
-  tree.Write("net/3.MSG", Message(0x28));
-  tree.Write("net/4.MSG", Message(0x24));
-  tree.Write("net/5.MSG", Message(0x01, 0x20));
-  tree.Write("net/6.MSG", Message(0x20).substr(0, 100));
-  tree.Write("net/7.MSG", "");
-  tree.Write("net/8.MSG", Message(0x20), 0444);
-  tree.Write("net/9.msg", Message(0x21));
-  tree.Write("net/0010.MSG", Message(0x20, 0x00, 0));
-  tree.Write("net/README.MSG", Message(0x20));
-  tree.Write("net/0.MSG", Message(0x20));
-  tree.Write("net/12E%.MSG", Message(0x20));
-  tree.Write("net/notes.txt", Message(0x20));
-}
-
 // The file name a report line names, for the messages of the reference tree.
 std::string FileOf(const std::string& number_text) {
   for (const char* name : {"1.MSG", "2.MSG", "9.msg", "0010.MSG"}) {

@@ -164,4 +164,23 @@ int CountStripped(const TempTree& tree, int count) {
   return n;
 }
 
+void BuildReference(const TempTree& tree) {
+  tree.Write("MSGSWEEP.CFG", "net\r\n");
+  tree.Mkdir("net");
+  tree.Write("net/1.MSG", Message(0x20));
+  tree.Write("net/2.MSG", Message(0xE3, 0x01, 810));
+  tree.Write("net/3.MSG", Message(0x28));
+  tree.Write("net/4.MSG", Message(0x24));
+  tree.Write("net/5.MSG", Message(0x01, 0x20));
+  tree.Write("net/6.MSG", Message(0x20).substr(0, 100));
+  tree.Write("net/7.MSG", "");
+  tree.Write("net/8.MSG", Message(0x20), 0444);
+  tree.Write("net/9.msg", Message(0x21));
+  tree.Write("net/0010.MSG", Message(0x20, 0x00, 0));
+  tree.Write("net/README.MSG", Message(0x20));
+  tree.Write("net/0.MSG", Message(0x20));
+  tree.Write("net/12E%.MSG", Message(0x20));
+  tree.Write("net/notes.txt", Message(0x20));
+}
+
 }  // namespace testsupport

@@ -45,4 +45,10 @@ void WriteStuck(const TempTree& tree, int count);
 /// How many of 1.MSG to `count`.MSG hold Message(0x20) with In transit cleared.
 int CountStripped(const TempTree& tree, int count);
 
+/// The reference netmail of the fault sweeps, every kind of entry: MSGSWEEP.CFG naming
+/// net, and in net messages to strip (1, 2, 9.msg, 0010), with Received or Sent, without
+/// In transit, short and empty files, a read-only file, names never opened, a name raising
+/// 13, and a file that is no message.
+void BuildReference(const TempTree& tree);
+
 }  // namespace testsupport
