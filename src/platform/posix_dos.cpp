@@ -155,10 +155,11 @@ Location Locate(const Path& path, int dir_fd, const char* dir_path, std::size_t 
 }
 
 int RetryOpen(const Location& where, int flags, mode_t mode = 0) {
+  flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
   int fd;
   do {
-    fd = Sys().openat(where.dir_fd, where.name,
-                      flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, mode);
+    fd = where.dir_fd == AT_FDCWD ? Sys().open(where.name, flags, mode)
+                                  : Sys().openat(where.dir_fd, where.name, flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }

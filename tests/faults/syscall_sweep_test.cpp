@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -135,18 +136,15 @@ void Used(int fd) {
   }
 }
 
-int Open(const char* path, int flags, mode_t mode) {
-  if (!g_recorder->recording) {
-    return Real().open(path, flags, mode);
-  }
-  const std::string name = path;
+// An open of `name` (the whole name, as the host would give it by path), made by `open`.
+int Opened(const std::string& name, int flags, const std::function<int()>& open) {
   const Purpose purpose = name == "MSGSWEEP.CFG"       ? Purpose::kConfig
                           : (flags & O_DIRECTORY) != 0 ? Purpose::kDirectory
                                                        : Purpose::kMessage;
   if (Due(Call(Entry::kOpen, purpose, name))) {
     return Failed(g_recorder->injection.err);
   }
-  const int fd = Real().open(path, flags, mode);
+  const int fd = open();
   if (fd >= 0) {
     g_recorder->files[fd] = {purpose, name};
     if (purpose == Purpose::kDirectory) {
@@ -154,6 +152,24 @@ int Open(const char* path, int flags, mode_t mode) {
     }
   }
   return fd;
+}
+
+int Open(const char* path, int flags, mode_t mode) {
+  if (!g_recorder->recording) {
+    return Real().open(path, flags, mode);
+  }
+  return Opened(path, flags, [&] { return Real().open(path, flags, mode); });
+}
+
+// The host opens a name in the directory being searched within that directory: the call
+// counts as an open of the message by its whole name.
+int OpenAt(int dir_fd, const char* path, int flags, mode_t mode) {
+  if (!g_recorder->recording) {
+    return Real().openat(dir_fd, path, flags, mode);
+  }
+  const std::string& directory = g_recorder->directory;
+  const std::string name = (directory == "." ? std::string() : directory) + path;
+  return Opened(name, flags, [&] { return Real().openat(dir_fd, path, flags, mode); });
 }
 
 int Close(int fd) {
@@ -357,6 +373,7 @@ Outcome RunSweep(Recorder& recorder) {
     SyscallTable guard;
     platform::PosixSyscalls& table = guard.table();
     table.open = Open;
+    table.openat = OpenAt;
     table.close = Close;
     table.read = Read;
     table.pread = Pread;
