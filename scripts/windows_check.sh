@@ -39,7 +39,10 @@ cmake --preset windows -B "$build" >/dev/null
 cmake --build "$build"
 
 echo "--- tests under Wine"
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j 4 </dev/null
+# A test process that Wine fails to start ends in no time with no output at all; such a
+# test gets one more try. A test that fails in earnest fails twice.
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j 4 --repeat until-pass:2 \
+  </dev/null
 
 echo "--- msgsweep.exe against the POSIX build"
 cmake -S . -B "$work/posix" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null

@@ -1,6 +1,6 @@
 // The break setting on the POSIX host, seen in the signal dispositions of a whole run:
 // SIGINT and SIGQUIT ignored while it runs and each put back exactly as it was found;
-// SIGPIPE ignored from the host's start on.
+// SIGPIPE and SIGXFSZ ignored from the host's start on.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -62,9 +62,10 @@ struct Sample {
   Disposition interrupt;
   Disposition quit;
   Disposition pipe;
+  Disposition file_size;
 };
 
-Sample Now() { return {Of(SIGINT), Of(SIGQUIT), Of(SIGPIPE)}; }
+Sample Now() { return {Of(SIGINT), Of(SIGQUIT), Of(SIGPIPE), Of(SIGXFSZ)}; }
 
 // Passes every request on to the POSIX host, the break setting too, samples the
 // dispositions at every console line and open, and ends the run without ending the
@@ -104,9 +105,9 @@ TEST(PosixBreak, InterruptAndQuitAreIgnoredForTheRunOnly) {
       {"interrupt ignored by the caller", SIG_IGN, OnQuit},
       {"quit ignored by the caller", OnInterrupt, SIG_IGN},
   };
-  struct sigaction saved[3] = {};
-  const int kSignals[] = {SIGINT, SIGQUIT, SIGPIPE};
-  for (int i = 0; i < 3; ++i) {
+  struct sigaction saved[4] = {};
+  const int kSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
+  for (int i = 0; i < 4; ++i) {
     ::sigaction(kSignals[i], nullptr, &saved[i]);
   }
   for (const Case& c : kCases) {
@@ -116,6 +117,7 @@ TEST(PosixBreak, InterruptAndQuitAreIgnoredForTheRunOnly) {
     Install(SIGINT, c.interrupt, SA_RESTART, true);
     Install(SIGQUIT, c.quit, SA_NODEFER, false);
     Install(SIGPIPE, SIG_DFL, 0, false);
+    Install(SIGXFSZ, SIG_DFL, 0, false);
     const Sample before = Now();
     {
       platform::PosixDos host;
@@ -130,17 +132,19 @@ TEST(PosixBreak, InterruptAndQuitAreIgnoredForTheRunOnly) {
         EXPECT_EQ(during.interrupt.handler, SIG_IGN);
         EXPECT_EQ(during.quit.handler, SIG_IGN);
         EXPECT_EQ(during.pipe.handler, SIG_IGN);
+        EXPECT_EQ(during.file_size.handler, SIG_IGN);
       }
       const Sample after = Now();  // the run has ended, the host is still there
       EXPECT_EQ(after.interrupt, before.interrupt);
       EXPECT_EQ(after.quit, before.quit);
       EXPECT_EQ(after.pipe.handler, SIG_IGN);
+      EXPECT_EQ(after.file_size.handler, SIG_IGN);
     }
     const Sample gone = Now();
     EXPECT_EQ(gone.interrupt, before.interrupt);
     EXPECT_EQ(gone.quit, before.quit);
   }
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     ::sigaction(kSignals[i], &saved[i], nullptr);
   }
 }
