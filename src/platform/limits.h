@@ -7,8 +7,9 @@
 namespace platform {
 
 #if defined(MSGSWEEP_HOST_DOS)
-/// DOS takes a path of at most 127 bytes (a command line's worth) before its NUL.
-inline constexpr std::size_t kPathLimit = 127;
+/// DOS takes a path of at most 79 bytes before its NUL: its path buffers hold 80, and a
+/// longer name is refused with code 3.
+inline constexpr std::size_t kPathLimit = 79;
 #elif defined(_WIN32)
 /// MAX_PATH less its NUL: a longer name is refused rather than given the \\?\ prefix.
 inline constexpr std::size_t kPathLimit = 259;
