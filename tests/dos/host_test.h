@@ -1,0 +1,21 @@
+// The in-DOS test program's cases and options.
+#pragma once
+
+#include <cstddef>
+
+#include "check.h"
+#include "platform/dos.h"
+
+namespace dostest {
+
+struct Options {
+  platform::Version version;  // {0, 0}: not given
+  bool fat = false;           // the current drive keeps DOS attributes
+};
+extern Options g_options;
+
+/// The cases of the DOS host, on the scratch directory HT of the current drive.
+extern const Case kHostCases[];
+extern const std::size_t kHostCaseCount;
+
+}  // namespace dostest
