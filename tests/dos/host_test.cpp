@@ -189,6 +189,17 @@ void SearchRecordFields(Check& t) {
   if (before == after && !g_options.fat) {  // DOSBox 0.74's FAT code stamps no date
     t.Equal(date, before, "date of last write");
   }
+  // Positions past 16 bits, both ways: CX:DX in, DX:AX out.
+  const Reply open = dos.Open(Name("HT\\BIG.DAT"), 0);
+  const auto h = static_cast<std::uint16_t>(open.value);
+  t.Equal(static_cast<std::int32_t>(dos.Seek(h, Origin::kEnd, 0).value), 70000, "end");
+  t.Equal(static_cast<std::int32_t>(dos.Seek(h, Origin::kStart, 65541).value), 65541, "seek");
+  std::uint8_t byte = 0;
+  dos.Read(h, {&byte, 1});
+  t.Equal(byte, 65541 % 251, "the byte there");
+  t.Equal(static_cast<std::int32_t>(dos.Seek(h, Origin::kCurrent, -65536).value), 6,
+          "back past 16 bits");
+  dos.Close(h);
   Delete("HT\\BIG.DAT");
 }
 
