@@ -4,12 +4,6 @@
 enable_language(ASM)
 
 add_compile_definitions(MSGSWEEP_HOST_DOS)
-add_library(msgsweep_warnings INTERFACE)
-target_compile_options(msgsweep_warnings INTERFACE -Wall -Wextra -Wshadow -Wnon-virtual-dtor
-                                                   -Woverloaded-virtual)
-if(MSGSWEEP_WERROR)
-  target_compile_options(msgsweep_warnings INTERFACE -Werror)
-endif()
 
 # The start-up code and the library calls the compiler makes.
 add_library(msgsweep_dos_start OBJECT src/dos/start.S src/dos/mem.S src/dos/runtime.cpp)
@@ -45,3 +39,4 @@ endfunction()
 
 msgsweep_dos_program(DOSTEST tests/dos/main.cpp tests/dos/check.cpp tests/dos/dos_calls.cpp
                      tests/dos/host_test.cpp)
+

@@ -126,14 +126,30 @@ Expected Reference(Bytes data) {
   return e;
 }
 
-bool Same(const sweep::ConfigFieldResult& a, const sweep::ConfigFieldResult& b) {
+// A reading with its field as text; the reader collects into a buffer of the longest
+// string's size and more, so that the 32767-byte rule is the one that counts.
+struct Result {
+  std::uint8_t error = 0;
+  std::string field;
+  std::size_t bytes_taken = 0;
+};
+
+std::uint8_t g_room[1 << 16];
+
+Result Read(Bytes data) {
+  const sweep::ConfigFieldResult r = sweep::ReadConfigField(data, g_room);
+  return {r.error, std::string(r.field.begin(), r.field.end()), r.bytes_taken};
+}
+
+bool Same(const Result& a, const Result& b) {
   return a.error == b.error && a.field == b.field && a.bytes_taken == b.bytes_taken;
 }
 
 // Feeds every byte through Take, also past the end of the field, then Finish.
-sweep::ConfigFieldResult ByteByByte(Bytes data) {
-  sweep::ConfigField reader;
-  sweep::ConfigFieldResult result;
+Result ByteByByte(Bytes data) {
+  static std::uint8_t room[1 << 16];
+  sweep::ConfigField reader(room);
+  Result result;
   bool done = false;
   for (std::size_t i = 0; i < data.size(); ++i) {
     const sweep::ConfigField::Step step = reader.Take(data[i]);
@@ -148,7 +164,12 @@ sweep::ConfigFieldResult ByteByByte(Bytes data) {
     }
     done = step == sweep::ConfigField::Step::kDone;
   }
-  result.error = reader.Finish(result.field);
+  std::size_t first = 0;
+  std::size_t length = 0;
+  result.error = reader.Finish(first, length);
+  if (result.error == 0) {
+    result.field.assign(reinterpret_cast<const char*>(room) + first, length);
+  }
   return result;
 }
 
@@ -167,7 +188,7 @@ bool HasByte(std::string_view text, char c) { return text.find(c) != std::string
 
 // `thorough` is false for the long files, which cost one pass over 32 KB per read.
 void Check(Bytes data, bool thorough) {
-  const sweep::ConfigFieldResult got = sweep::ReadConfigField(data);
+  const Result got = Read(data);
   CHECK(got.error == 0 || got.error == 14 || got.error == 62);
   CHECK(got.bytes_taken <= data.size());
   CHECK(got.field.size() <= got.bytes_taken);
@@ -212,11 +233,11 @@ void Check(Bytes data, bool thorough) {
     // The reader stops at the field's end: the bytes it took are enough, and every byte
     // it took was needed.
     if (thorough) {
-      CHECK(Same(sweep::ReadConfigField(data.first(got.bytes_taken)), got));
+      CHECK(Same(Read(data.first(got.bytes_taken)), got));
     }
     if (got.bytes_taken > 0) {
       const Bytes shorter = data.first(got.bytes_taken - 1);
-      const sweep::ConfigFieldResult cut = sweep::ReadConfigField(shorter);
+      const Result cut = Read(shorter);
       CHECK(cut.error == 14 || cut.bytes_taken == shorter.size());
     }
   } else {
@@ -231,9 +252,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_input = input;
 
   {
-    sweep::ConfigField empty;
-    std::string field = "x";
-    CHECK(empty.Finish(field) == 62);
+    sweep::ConfigField empty(g_room);
+    std::size_t first = 0;
+    std::size_t length = 0;
+    CHECK(empty.Finish(first, length) == 62);
   }
 
   if (size >= 6 && data[0] == 0xFF && data[1] == 0xFE) {

@@ -1,11 +1,33 @@
 // msgsweep: clears the stuck In-transit bit of the netmail messages in a directory.
+#include <cstdint>
+#include <cstdlib>
+
 #include "dosfile/dosfile.h"
 #include "platform/host.h"
 #include "sweep/sweep.h"
 
+namespace {
+
+// The string space: room for every string of the run at the longest string's length, so
+// that on this host the 32767-byte rule is the only one that raises "Out of string space".
+std::uint8_t g_string_space[256 * 1024];
+
+}  // namespace
+
+#if !defined(_WIN32)
+// A call of a pure virtual function cannot happen here; defined so that the program needs
+// no C++ run-time library.
+extern "C" void __cxa_pure_virtual() { std::abort(); }
+#endif
+
 int main() {
-  const auto dos = platform::MakeHostDos();
-  dosfile::UsePlatform(*dos);
-  sweep::Run(*dos);
+  platform::HostDos dos;  // never destroyed: the run ends the process
+#if !defined(_WIN32)
+  if (!dos.StandardStreamsHeld()) {
+    return 0;  // a closed standard stream could not be filled: a message could take it
+  }
+#endif
+  dosfile::UsePlatform(dos);
+  sweep::Run(dos, g_string_space);
   return 0;
 }

@@ -1,31 +1,65 @@
-// ConWrite: the one path to the screen.
-#include <algorithm>
-#include <vector>
-
+// ConWrite: the one path to the screen; and the platform the file services stand on.
 #include "dosfile/dosfile.h"
 #include "dosfile/internal.h"
 
 namespace dosfile {
 namespace {
+
 platform::Dos* g_host = nullptr;
+std::uint8_t g_device_failure = 0;
+
+// 0xFF would ask the direct console service for a key instead: it goes out as a blank.
+constexpr std::uint8_t kAsksForKey = 0xFF;
+
 }  // namespace
 
 void UsePlatform(platform::Dos& dos) { g_host = &dos; }
 
-platform::Dos& Host() {
-  assert(g_host != nullptr && "dosfile::UsePlatform was not called");
-  return *g_host;
+platform::Dos& Host() { return *g_host; }
+
+bool Held(const platform::Reply& reply) {
+  if (!reply.Failed()) {
+    return false;
+  }
+  g_device_failure = reply.device;
+  return true;
 }
 
-void ConWrite(const String& text) {
-  const std::size_t n = text.Length();
+std::uint8_t TakeDeviceFailure() {
+  const std::uint8_t number = g_device_failure;
+  g_device_failure = 0;
+  return number;
+}
+
+void ConWriteBytes(std::span<const std::uint8_t> bytes) {
+  std::size_t n = bytes.size();
   if (n == 0) {
     return;
   }
-  // 0xFF would ask the direct console service for a key instead: it goes out as a blank.
-  std::vector<std::uint8_t> bytes(text.Bytes(), text.Bytes() + n);
-  std::replace(bytes.begin(), bytes.end(), std::uint8_t{0xFF}, std::uint8_t{' '});
-  Host().ConsoleOut(bytes);
+  std::size_t first_ff = 0;
+  while (first_ff < n && bytes[first_ff] != kAsksForKey) {
+    ++first_ff;
+  }
+  if (first_ff == n) {
+    Held(Host().ConsoleOut(bytes));  // the usual text: handed over as it stands
+    return;
+  }
+  // A text that holds 0xFF goes out through a buffer of its own, piece by piece.
+  std::uint8_t piece[platform::kConsolePieceBytes];
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t length =
+        n - done < platform::kConsolePieceBytes ? n - done : platform::kConsolePieceBytes;
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::uint8_t byte = bytes[done + i];
+      piece[i] = byte == kAsksForKey ? std::uint8_t{' '} : byte;
+    }
+    if (Held(Host().ConsoleOut({piece, length}))) {
+      return;
+    }
+    done += length;
+  }
 }
+
+void ConWrite(const String& text) { ConWriteBytes({text.Bytes(), text.Length()}); }
 
 }  // namespace dosfile

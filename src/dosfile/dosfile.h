@@ -1,14 +1,14 @@
-// The DOS file services: console writer, directory search and file handle routines.
-// Every argument is one of the caller's variables, passed by reference, inputs first and
-// results last. The routines return nothing and throw nothing of their own; a hard device
-// failure (platform::DeviceFailure) passes through them to the caller's caller.
+// The DOS file services: the common string and its string space, the console writer,
+// the directory search and the file handle routines. Every argument is one of the
+// caller's variables, passed by reference, inputs first and results last. The routines
+// return nothing and raise nothing: a hard device failure is held for the caller's
+// statement to take (TakeDeviceFailure).
 #pragma once
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "platform/dos.h"
@@ -21,36 +21,131 @@ using Status = std::int16_t;
 /// A file handle as the system hands it out; 0 after a failed open.
 using Handle = std::int16_t;
 
-/// The common string: a 16-bit length and that many bytes. Routines that fill a string
-/// write into its existing bytes and never change its length.
+/// A string's length is a 16-bit count.
+inline constexpr std::size_t kStringLengthLimit = 0xFFFF;
+
+class StringSpace;
+
+/// The common string: a 16-bit length and that many bytes, kept in a string space.
+/// Routines that fill a string write into its existing bytes and never change its length;
+/// only its space gives it new contents (StringSpace::Assign, Fill). A string is bound to
+/// the place it was declared: it is neither copied nor moved, and it gives its bytes back
+/// to the space when it goes.
 class String {
  public:
   String() = default;
-  String(std::string_view text) : bytes_(text) { assert(bytes_.size() <= 0xFFFF); }  // NOLINT
-  String(std::size_t length, char fill) : bytes_(length, fill) { assert(length <= 0xFFFF); }
+  ~String();
+  String(const String&) = delete;
+  String& operator=(const String&) = delete;
 
-  std::uint16_t Length() const { return static_cast<std::uint16_t>(bytes_.size()); }
-  bool Empty() const { return bytes_.empty(); }
-  std::uint8_t* Bytes() { return reinterpret_cast<std::uint8_t*>(bytes_.data()); }
-  const std::uint8_t* Bytes() const { return reinterpret_cast<const std::uint8_t*>(bytes_.data()); }
-  std::uint8_t& operator[](std::size_t i) { return Bytes()[i]; }
-  std::uint8_t operator[](std::size_t i) const { return Bytes()[i]; }
-  std::string_view View() const { return bytes_; }
-  friend bool operator==(const String&, const String&) = default;
+  std::uint16_t Length() const { return length_; }
+  bool Empty() const { return length_ == 0; }
+  /// The string's bytes. Valid until the next Assign or Fill in its space, which may move
+  /// every string of the space; never null, even for an empty string.
+  std::uint8_t* Bytes() { return bytes_ != nullptr ? bytes_ : Nothing(); }
+  const std::uint8_t* Bytes() const { return bytes_ != nullptr ? bytes_ : Nothing(); }
+  std::uint8_t& operator[](std::size_t i) { return bytes_[i]; }
+  std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }
+  /// The bytes as a view; valid as long as Bytes() is.
+  std::string_view View() const {
+    return {reinterpret_cast<const char*>(Bytes()), static_cast<std::size_t>(length_)};
+  }
 
  private:
-  std::string bytes_;
+  friend class StringSpace;
+  static std::uint8_t* Nothing();
+
+  StringSpace* space_ = nullptr;
+  std::uint8_t* bytes_ = nullptr;  // in a block of space_, or null when empty
+  std::uint16_t length_ = 0;
+};
+
+/// One piece of a string being built: bytes outside the string space (a literal, a
+/// buffer), or the first `length` bytes of a string of the space, read only once the
+/// space has made room.
+class Piece {
+ public:
+  Piece(std::string_view text)  // NOLINT(google-explicit-constructor)
+      : bytes_(reinterpret_cast<const std::uint8_t*>(text.data())), length_(text.size()) {}
+  template <std::size_t N>
+  Piece(const char (&text)[N])  // NOLINT(google-explicit-constructor)
+      : bytes_(reinterpret_cast<const std::uint8_t*>(text)), length_(N - 1) {}
+  Piece(const String& text)  // NOLINT(google-explicit-constructor)
+      : string_(&text), length_(text.Length()) {}
+  Piece(const String& text, std::size_t length) : string_(&text), length_(length) {}
+  Piece(std::span<const std::uint8_t> bytes) : bytes_(bytes.data()), length_(bytes.size()) {}
+
+  std::size_t Length() const { return length_; }
+  const std::uint8_t* Bytes() const { return string_ != nullptr ? string_->Bytes() : bytes_; }
+
+ private:
+  const String* string_ = nullptr;
+  const std::uint8_t* bytes_ = nullptr;
+  std::size_t length_ = 0;
+};
+
+/// The strings of a run live in one fixed area of bytes given by its owner: each string a
+/// block (its owner's address, its length, its bytes), packed from the area's start.
+/// A string given new contents leaves its old block dead; when the area is full the live
+/// blocks are moved down over the dead ones (compaction), which moves their bytes. Nothing
+/// is ever taken from the heap. A string that does not fit even then, or that would be
+/// longer than 65535 bytes, is not built: the caller raises "Out of string space".
+class StringSpace {
+ public:
+  explicit StringSpace(std::span<std::uint8_t> area) : area_(area) {}
+  StringSpace(const StringSpace&) = delete;
+  StringSpace& operator=(const StringSpace&) = delete;
+
+  /// The length of the pieces joined.
+  static std::size_t LengthOf(std::initializer_list<Piece> pieces);
+  /// Makes `target` the pieces joined; a piece may be `target` itself. False, with
+  /// `target` as it was, when the result does not fit.
+  [[nodiscard]] bool Assign(String& target, std::initializer_list<Piece> pieces);
+  /// Makes `target` `length` bytes of `fill`. False, `target` unchanged, when they do not fit.
+  [[nodiscard]] bool Fill(String& target, std::size_t length, std::uint8_t fill);
+  /// Makes `target` empty and gives its block back.
+  void Clear(String& target);
+
+  /// The free area after a compaction, to collect bytes in before they become a string
+  /// by Commit. Valid until the next Assign, Fill, Clear or Commit.
+  std::span<std::uint8_t> Scratch();
+  /// Makes bytes [first, first + length) of the last Scratch() area the contents of
+  /// `target`, without copying them out of the space. False when they do not fit.
+  [[nodiscard]] bool Commit(String& target, std::size_t first, std::size_t length);
+
+  /// Bytes not taken by live or dead blocks.
+  std::size_t Free() const { return area_.size() - used_; }
+  /// Bytes that a compaction would make free.
+  std::size_t FreeAfterCompaction() const;
+
+ private:
+  friend class String;
+  void Release(String& target);
+  void Compact();
+  std::uint8_t* Place(std::size_t length);
+  void Take(String& target, std::size_t length);
+
+  std::span<std::uint8_t> area_;
+  std::size_t used_ = 0;
 };
 
 /// Makes `dos` the platform that every routine below sends its requests to. Called once
 /// at start, before any other routine.
 void UsePlatform(platform::Dos& dos);
 
+/// The hard device failure (its run-time error number) that a routine met since the last
+/// call, or 0; taking it clears it. The routine that met it made no further request and
+/// wrote none of its results.
+std::uint8_t TakeDeviceFailure();
+
 // Console writer ---------------------------------------------------------------------
 
 /// Writes the bytes of `text` to standard output, unbuffered and without adding a line
 /// end; a byte 0xFF is written as a blank. Nothing is reported.
 void ConWrite(const String& text);
+/// The same for bytes that are not a string of the run (the fatal report's, written when
+/// the string space may be what failed).
+void ConWriteBytes(std::span<const std::uint8_t> bytes);
 
 // Directory search -------------------------------------------------------------------
 

@@ -1,21 +1,28 @@
-// What the file services share among themselves: the platform, the name copy rule.
+// What the file services share among themselves: the platform, the held device failure,
+// the name copy rule.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "dosfile/dosfile.h"
 #include "platform/dos.h"
+#include "platform/limits.h"
 
 namespace dosfile {
 
 /// The platform given to UsePlatform.
 platform::Dos& Host();
 
-/// Room for the longest host path and its NUL.
-inline constexpr std::size_t kNameBufferBytes = 4096;
-using NameBuffer = std::array<std::uint8_t, kNameBufferBytes>;
+/// Holds the device failure of `reply`, if it is one, for the caller's statement to take;
+/// true when it is, and the routine must return at once.
+bool Held(const platform::Reply& reply);
+
+/// Room for the longest path the host takes and its NUL.
+inline constexpr std::size_t kNameBufferBytes = platform::kPathLimit + 1;
+struct NameBuffer {
+  std::uint8_t bytes[kNameBufferBytes];
+};
 
 /// Copies `name` into `buffer` up to its first NUL byte and stores a NUL after it.
 /// Returns false, copying nothing, when what remains is longer than the host takes:

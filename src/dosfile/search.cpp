@@ -8,15 +8,17 @@
 namespace dosfile {
 namespace {
 
-std::array<std::uint8_t, 128> g_record{};
-NameBuffer g_spec{};
+constexpr std::size_t kRecordBytes = 128;
+constexpr std::size_t kNameField = 13;  // 12 characters and the NUL
 
-// Makes the record the transfer area for one request and gives the old one back after.
+std::uint8_t g_record[kRecordBytes] = {};
+NameBuffer g_spec = {};
+
+// Makes the record the transfer area for one request and gives the old one back after,
+// on every way out of the routine.
 class RecordAsTransferArea {
  public:
-  RecordAsTransferArea() : saved_(Host().GetTransferArea()) {
-    Host().SetTransferArea(g_record.data());
-  }
+  RecordAsTransferArea() : saved_(Host().GetTransferArea()) { Host().SetTransferArea(g_record); }
   ~RecordAsTransferArea() { Host().SetTransferArea(saved_); }
   RecordAsTransferArea(const RecordAsTransferArea&) = delete;
   RecordAsTransferArea& operator=(const RecordAsTransferArea&) = delete;
@@ -30,7 +32,7 @@ std::uint16_t Word(std::size_t offset) {
 }
 
 std::uint32_t FoundSizeValue() {
-  Host().CompleteEntry(g_record.data());
+  Host().CompleteEntry(g_record);
   return static_cast<std::uint32_t>(Word(platform::kRecordSize)) |
          (static_cast<std::uint32_t>(Word(platform::kRecordSize + 2)) << 16);
 }
@@ -40,14 +42,15 @@ std::uint32_t FoundSizeValue() {
 bool CopyName(const String& name, NameBuffer& buffer) {
   const std::uint8_t* bytes = name.Bytes();
   const std::size_t n = name.Length();
-  const void* nul = n == 0 ? nullptr : std::memchr(bytes, 0, n);
-  const std::size_t length =
-      nul == nullptr ? n : static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - bytes);
-  if (length > Host().PathLimit() || length >= buffer.size()) {
+  std::size_t length = 0;
+  while (length < n && bytes[length] != 0) {
+    ++length;
+  }
+  if (length > Host().PathLimit() || length >= kNameBufferBytes) {
     return false;
   }
-  std::memcpy(buffer.data(), bytes, length);
-  buffer[length] = 0;
+  std::memcpy(buffer.bytes, bytes, length);
+  buffer.bytes[length] = 0;
   return true;
 }
 
@@ -58,17 +61,25 @@ void FindFirst(const String& spec, const std::int16_t& attribute, Status& status
     return;
   }
   if (!CopyName(spec, g_spec)) {
-    std::memset(g_record.data(), 0, platform::kRecordReserved);  // abandons the search
+    std::memset(g_record, 0, platform::kRecordReserved);  // abandons the search
     status = 3;
     return;
   }
-  status =
-      static_cast<Status>(Host().FindFirst(g_spec.data(), static_cast<std::uint16_t>(attribute)));
+  const platform::Reply reply =
+      Host().FindFirst(g_spec.bytes, static_cast<std::uint16_t>(attribute));
+  if (Held(reply)) {
+    return;
+  }
+  status = static_cast<Status>(reply.error);
 }
 
 void FindNext(Status& status) {
   RecordAsTransferArea area;
-  status = static_cast<Status>(Host().FindNext());
+  const platform::Reply reply = Host().FindNext();
+  if (Held(reply)) {
+    return;
+  }
+  status = static_cast<Status>(reply.error);
 }
 
 void FoundName(String& name, std::int16_t& length) {
@@ -76,18 +87,17 @@ void FoundName(String& name, std::int16_t& length) {
     length = -1;
     return;
   }
-  const std::uint8_t* field = g_record.data() + platform::kRecordName;
+  const std::uint8_t* field = g_record + platform::kRecordName;
   std::size_t n = 0;
-  while (n < 13 && field[n] != 0) {
+  while (n < kNameField - 1 && field[n] != 0) {
     ++n;
   }
-  n = std::min<std::size_t>(n, 12);
   std::memcpy(name.Bytes(), field, n);
   length = static_cast<std::int16_t>(n);
 }
 
 void FoundAttr(std::int16_t& attribute) {
-  Host().CompleteEntry(g_record.data());
+  Host().CompleteEntry(g_record);
   attribute = static_cast<std::int8_t>(g_record[platform::kRecordAttr]);
 }
 
@@ -100,7 +110,7 @@ void FoundSize(std::int16_t& low, std::int16_t& high) {
 void FoundSizeLong(std::int32_t& size) { size = static_cast<std::int32_t>(FoundSizeValue()); }
 
 void FoundTime(std::int16_t& hour, std::int16_t& minute, std::int16_t& second) {
-  Host().CompleteEntry(g_record.data());
+  Host().CompleteEntry(g_record);
   const std::uint16_t t = Word(platform::kRecordTime);
   hour = static_cast<std::int16_t>(t >> 11);
   minute = static_cast<std::int16_t>((t >> 5) & 63);
@@ -108,7 +118,7 @@ void FoundTime(std::int16_t& hour, std::int16_t& minute, std::int16_t& second) {
 }
 
 void FoundDate(std::int16_t& month, std::int16_t& day, std::int16_t& year) {
-  Host().CompleteEntry(g_record.data());
+  Host().CompleteEntry(g_record);
   const std::uint16_t d = Word(platform::kRecordDate);
   month = static_cast<std::int16_t>((d >> 5) & 15);
   day = static_cast<std::int16_t>(d & 31);

@@ -1,10 +1,10 @@
 // DOS 8.3 name test and file-control-block pattern matching.
 #include "platform/dos_names.h"
 
-#include <cstring>
-
 namespace platform {
 namespace {
+
+constexpr std::string_view kPunctuation = "!#$%&'()-@^_`{}~";
 
 bool IsNameByte(std::uint8_t c) {
   if (c >= 128) {
@@ -13,7 +13,34 @@ bool IsNameByte(std::uint8_t c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
     return true;
   }
-  return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+  for (const char punctuation : kPunctuation) {
+    if (c == static_cast<std::uint8_t>(punctuation)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+// The first dot of `text` at or after `from`, or kNone. (No std::string_view::find: its
+// library calls are not to be had in a freestanding build.)
+std::size_t Dot(std::string_view text, std::size_t from = 0) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '.') {
+      return i;
+    }
+  }
+  return kNone;
+}
+
+// The part of `text` before a dot at `dot` (all of it for kNone), and the part after.
+std::string_view Before(std::string_view text, std::size_t dot) {
+  return {text.data(), dot == kNone ? text.size() : dot};
+}
+std::string_view After(std::string_view text, std::size_t dot) {
+  return dot == kNone ? std::string_view()
+                      : std::string_view(text.data() + dot + 1, text.size() - dot - 1);
 }
 
 std::uint8_t Upper(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
@@ -38,14 +65,13 @@ void FillPart(std::string_view part, std::size_t first, std::size_t width, Patte
 }  // namespace
 
 bool IsShortName(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view ext =
-      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  const std::size_t dot = Dot(name);
+  const std::string_view base = Before(name, dot);
+  const std::string_view ext = After(name, dot);
   if (base.empty() || base.size() > 8) {
     return false;
   }
-  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) {
+  if (dot != kNone && (ext.empty() || ext.size() > 3)) {
     return false;
   }
   for (const std::string_view part : {base, ext}) {
@@ -60,13 +86,13 @@ bool IsShortName(std::string_view name) {
 
 bool CompilePattern(std::string_view text, Pattern& pattern) {
   pattern.fill(' ');
-  const std::size_t dot = text.find('.');
-  if (dot != std::string_view::npos && text.find('.', dot + 1) != std::string_view::npos) {
+  const std::size_t dot = Dot(text);
+  if (dot != kNone && Dot(text, dot + 1) != kNone) {
     return false;
   }
-  FillPart(text.substr(0, dot), 0, 8, pattern);
-  if (dot != std::string_view::npos) {
-    FillPart(text.substr(dot + 1), 8, 3, pattern);
+  FillPart(Before(text, dot), 0, 8, pattern);
+  if (dot != kNone) {
+    FillPart(After(text, dot), 8, 3, pattern);
   }
   return true;
 }
@@ -74,10 +100,10 @@ bool CompilePattern(std::string_view text, Pattern& pattern) {
 bool MatchesPattern(const Pattern& pattern, std::string_view name) {
   Pattern fcb;
   fcb.fill(' ');
-  const std::size_t dot = name.find('.');
-  FillPart(name.substr(0, dot), 0, 8, fcb);
-  if (dot != std::string_view::npos) {
-    FillPart(name.substr(dot + 1), 8, 3, fcb);
+  const std::size_t dot = Dot(name);
+  FillPart(Before(name, dot), 0, 8, fcb);
+  if (dot != kNone) {
+    FillPart(After(name, dot), 8, 3, fcb);
   }
   for (std::size_t i = 0; i < fcb.size(); ++i) {
     if (pattern[i] != '?' && pattern[i] != fcb[i]) {

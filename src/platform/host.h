@@ -1,13 +1,18 @@
-// The platform of the host this program is built for.
+// The platform of the host this program is built for: HostDos, made once by main.
 #pragma once
 
-#include <memory>
-
-#include "platform/dos.h"
+#if defined(_WIN32)
+#include "platform/win32_dos.h"
+#else
+#include "platform/posix_dos.h"
+#endif
 
 namespace platform {
 
-/// The host's implementation of the DOS services; one per process.
-std::unique_ptr<Dos> MakeHostDos();
+#if defined(_WIN32)
+using HostDos = Win32Dos;
+#else
+using HostDos = PosixDos;
+#endif
 
 }  // namespace platform

@@ -10,12 +10,19 @@ namespace platform {
 /// DOS takes a path of at most 79 bytes before its NUL: its path buffers hold 80, and a
 /// longer name is refused with code 3.
 inline constexpr std::size_t kPathLimit = 79;
-#elif defined(_WIN32)
+/// The console writer's own buffer, on the stack: the DOS console takes a byte at a time.
+inline constexpr std::size_t kConsolePieceBytes = 128;
+#else
+#if defined(_WIN32)
 /// MAX_PATH less its NUL: a longer name is refused rather than given the \\?\ prefix.
 inline constexpr std::size_t kPathLimit = 259;
 #else
 /// PATH_MAX less its NUL.
 inline constexpr std::size_t kPathLimit = 4095;
+#endif
+/// The console writer's own buffer, on the stack: room for the longest string the common
+/// string can hold, so that every text goes out in one request.
+inline constexpr std::size_t kConsolePieceBytes = 65535;
 #endif
 
 }  // namespace platform

@@ -1,169 +1,243 @@
 // The POSIX stand-in for the DOS services.
 //
 // Paths: a backslash is the separator and becomes '/'; a leading drive letter names a
-// drive this host does not have (status 3). Names are used exactly as written.
+// drive this host does not have (status 3). Names are used exactly as written. Every call
+// on the file system goes through the system-call table (posix_syscalls.h).
 #include "platform/posix_dos.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string_view>
 
+#include "platform/dos_codes.h"
 #include "platform/host.h"
+#include "platform/limits.h"
 #include "platform/posix_errors.h"
+#include "platform/posix_syscalls.h"
 
 namespace platform {
 namespace {
 
-constexpr std::uint16_t kNotFound = 2;
-constexpr std::uint16_t kPathNotFound = 3;
-constexpr std::uint16_t kTooManyOpen = 4;
-constexpr std::uint16_t kAccessDenied = 5;
-constexpr std::uint16_t kInvalidHandle = 6;
-constexpr std::uint16_t kInvalidAccess = 12;
-constexpr std::uint16_t kNoMoreFiles = 18;
-constexpr std::uint16_t kDiskFull = 39;
+static_assert(kPathLimit == PATH_MAX - 1);
 
-constexpr int kFirstFileHandle = 5;  // 0-2 standard streams, 3-4 reserved (AUX, PRN)
-
-// The reserved bytes of a search record: the search it belongs to, and whether its
-// attribute, time, date and size are still to be fetched.
-constexpr std::size_t kRecordSearchId = 0;
+// The reserved bytes of a search record after the search's identity (bytes 0-3): whether
+// the entry's attribute, time, date and size are still to be fetched.
 constexpr std::size_t kRecordPending = 4;
 
-bool HasDriveLetter(std::string_view name) {
-  if (name.size() < 2 || name[1] != ':') {
-    return false;
-  }
-  const char c = name[0];
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+const PosixSyscalls kReal = {
+    [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+    [](int dir_fd, const char* path, int flags, mode_t mode) {
+      return ::openat(dir_fd, path, flags, mode);
+    },
+    ::close,
+    ::read,
+    ::pread,
+    ::write,
+    ::pwrite,
+    ::fstat,
+    ::fstatat,
+    ::ftruncate,
+    ::lseek,
+    [](int fd, void* buffer, size_t count) { return ::getdents64(fd, buffer, count); },
+    [](struct pollfd* fds, unsigned long count, int timeout) {
+      return ::poll(fds, static_cast<nfds_t>(count), timeout);
+    },
+};
+PosixSyscalls g_syscalls = kReal;
+
+PosixSyscalls& Sys() { return g_syscalls; }
+
+// A host path: the DOS name with '/' for every backslash, NUL-terminated.
+struct Path {
+  char bytes[kPathLimit + 1];
+  std::size_t length = 0;
+  std::string_view View() const { return {bytes, length}; }
+};
+
+bool HasDriveLetter(const std::uint8_t* name) {
+  const std::uint8_t c = name[0];
+  return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && name[1] == ':';
 }
 
-// The host path for a DOS name, or false for a drive letter.
-bool HostPath(const std::uint8_t* asciiz, std::string& path) {
-  path.assign(reinterpret_cast<const char*>(asciiz));
-  if (HasDriveLetter(path)) {
+// The host path for a DOS name, or false for a drive letter or a name past the limit.
+bool HostPath(const std::uint8_t* asciiz, Path& path) {
+  if (HasDriveLetter(asciiz)) {
     return false;
   }
-  for (char& c : path) {
-    if (c == '\\') {
-      c = '/';
+  std::size_t n = 0;
+  for (; asciiz[n] != 0; ++n) {
+    if (n == kPathLimit) {
+      return false;
     }
+    path.bytes[n] = asciiz[n] == '\\' ? '/' : static_cast<char>(asciiz[n]);
   }
+  path.bytes[n] = 0;
+  path.length = n;
   return true;
 }
 
-bool HasWildcard(std::string_view text) { return text.find_first_of("?*") != text.npos; }
+// Where the directory part of `path` ends: after its last '/', or 0.
+std::size_t DirectoryLength(std::string_view path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (path[i - 1] == '/') {
+      return i;
+    }
+  }
+  return 0;
+}
 
 // Whether the directory that would hold `path` exists: tells a missing file (2) from a
 // missing directory (3).
-bool ParentIsDirectory(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  std::string parent;
-  if (slash == std::string::npos) {
-    parent.assign(".");
-  } else if (slash == 0) {
-    parent.assign("/");
+bool ParentIsDirectory(const Path& path) {
+  const std::size_t length = DirectoryLength(path.View());
+  Path parent;
+  if (length == 0) {
+    parent.bytes[0] = '.';
+    parent.length = 1;
   } else {
-    parent.assign(path, 0, slash);
+    std::memcpy(parent.bytes, path.bytes, length);  // "/" stays "/"; "a/b/" names a/b
+    parent.length = length;
   }
+  parent.bytes[parent.length] = 0;
   struct stat st {};
-  return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return Sys().fstatat(AT_FDCWD, parent.bytes, &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The DOS code for a failed open of `path`, or a device failure thrown.
-std::uint16_t OpenFailure(int err, const std::string& path) {
-  ThrowIfDeviceFailure(err, Request::kOpen);
+// Where a name is opened: by its whole path, or within the directory of the search in
+// progress (`dir_fd` not AT_FDCWD), by its last part.
+struct Location {
+  int dir_fd = AT_FDCWD;
+  const char* name = nullptr;
+};
+
+// The reply for a failed open of `path` at `where`.
+Reply OpenFailure(int err, const Path& path, const Location& where) {
+  if (const std::uint8_t number = DeviceFailureNumber(err, Request::kOpen); number != 0) {
+    return DeviceFailure(number);
+  }
   if (err == ENOENT) {
-    return ParentIsDirectory(path) ? kNotFound : kPathNotFound;
+    // Within the open directory of the search the directory is there: the file is not.
+    const bool directory = where.dir_fd != AT_FDCWD || ParentIsDirectory(path);
+    return ErrorCode(directory ? kNotFound : kPathNotFound);
   }
   if (err == ELOOP) {
     // O_NOFOLLOW meets a link as the last name (refused) or a loop further up (no path).
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      return kAccessDenied;
+    if (Sys().fstatat(where.dir_fd, where.name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode)) {
+      return ErrorCode(kAccessDenied);
     }
-    return kPathNotFound;
+    return ErrorCode(kPathNotFound);
   }
-  return DosErrorCode(err);
+  return ErrorCode(DosErrorCode(err));
 }
 
-int RetryOpen(const std::string& path, int flags, mode_t mode = 0) {
+// A name in the directory of the search in progress (open as `dir_fd`, named `dir_path`)
+// is opened within that directory's descriptor; any other name by its whole path.
+Location Locate(const Path& path, int dir_fd, const char* dir_path, std::size_t dir_length) {
+  const std::size_t length = DirectoryLength(path.View());
+  if (dir_fd >= 0 && length == dir_length && length < path.length &&
+      std::memcmp(path.bytes, dir_path, length) == 0) {
+    return {dir_fd, path.bytes + length};
+  }
+  return {AT_FDCWD, path.bytes};
+}
+
+int RetryOpen(const Location& where, int flags, mode_t mode = 0) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, mode);
+    fd = Sys().openat(where.dir_fd, where.name,
+                      flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
 
-void PutWord(std::uint8_t* at, std::uint16_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
+// The status query right after an open: a device failure as at any other request; any
+// other failure refuses the file.
+Reply StatusAfterOpen(int fd, struct stat& st) {
+  if (Sys().fstat(fd, &st) == 0) {
+    return {};
+  }
+  const int err = errno;
+  if (const std::uint8_t number = DeviceFailureNumber(err, Request::kRead); number != 0) {
+    return DeviceFailure(number);
+  }
+  return ErrorCode(kAccessDenied);
 }
 
-// DOS packs local time from 1980-01-01 00:00:00 to 2107-12-31 23:59:58.
-void PackTime(std::time_t when, std::uint16_t& time, std::uint16_t& date) {
-  std::tm tm{};
-  if (::localtime_r(&when, &tm) == nullptr || tm.tm_year < 80) {
-    time = 0;
-    date = (1 << 5) | 1;
-    return;
+void WaitWritable(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  while (Sys().poll(&p, 1, -1) < 0 && errno == EINTR) {
   }
-  if (tm.tm_year > 207) {
-    time = (23 << 11) | (59 << 5) | 29;
-    date = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
-    return;
-  }
-  time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-  date = static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
 }
 
-std::uint32_t ReadId(const std::uint8_t* record) {
-  std::uint32_t id;
-  std::memcpy(&id, record + kRecordSearchId, sizeof id);
-  return id;
+PackedTime PackTime(time_t when) {
+  struct tm tm {};
+  if (::localtime_r(&when, &tm) == nullptr) {
+    return DosSearch::Pack(0, 1, 1, 0, 0, 0);
+  }
+  return DosSearch::Pack(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                         tm.tm_sec);
 }
 
 }  // namespace
 
-struct PosixDos::Search {
-  DIR* dir = nullptr;
-  Pattern pattern{};
-  std::uint8_t mask = 0;
-};
+PosixSyscalls& Syscalls() { return g_syscalls; }
+const PosixSyscalls& RealSyscalls() { return kReal; }
 
-struct PosixDos::SavedSignals {
-  struct sigaction interrupt {};
-  struct sigaction quit {};
-};
+namespace {
+
+// What a closed standard descriptor is filled with: /dev/null, or, in a bare chroot
+// without one, the root directory opened as a path only, which takes no read and no
+// write. Returns false when neither can be had.
+bool FillStandardDescriptor(int fd) {
+  int got = ::open("/dev/null", O_RDWR);  // takes the lowest free descriptor: this one
+  if (got < 0) {
+    got = ::open("/", O_PATH);
+  }
+  if (got == fd) {
+    return true;
+  }
+  if (got >= 0) {
+    ::close(got);
+  }
+  return false;
+}
+
+}  // namespace
 
 PosixDos::PosixDos() {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      ::open("/dev/null", O_RDWR);  // takes the lowest free descriptor: this one
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && !FillStandardDescriptor(fd)) {
+      standard_streams_held_ = false;
     }
-    slots_[fd] = Slot{fd, static_cast<std::uint8_t>(fd == 0 ? 0 : 1), false, true};
+    handles_.InstallStandard(static_cast<std::uint16_t>(fd), fd);
   }
   ::signal(SIGPIPE, SIG_IGN);  // a closed pipe on standard output never ends the run
+  ::signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the write with EFBIG instead
+  // The standard streams, the handle table's files, a search and the configuration file.
+  constexpr rlim_t kDescriptorsNeeded = 3 + kHandles + 2;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < kDescriptorsNeeded) {
+    limit.rlim_cur = limit.rlim_max < kDescriptorsNeeded ? limit.rlim_max : kDescriptorsNeeded;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
 }
 
 PosixDos::~PosixDos() {
   EndSearch();
-  for (int h = kFirstFileHandle; h < static_cast<int>(kHandles); ++h) {
-    if (slots_[h].fd >= 0) {
-      ::close(slots_[h].fd);
-    }
-  }
+  handles_.CloseAll([](int fd) { Sys().close(fd); });
   if (!break_on_) {
     SetBreak(true);
   }
@@ -171,23 +245,21 @@ PosixDos::~PosixDos() {
 
 // Console ----------------------------------------------------------------------------
 
-void PosixDos::ConsoleOut(std::span<const std::uint8_t> bytes) {
+Reply PosixDos::ConsoleOut(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = Sys().write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Standard output left non-blocking by the caller: wait until it takes more.
-      pollfd p{STDOUT_FILENO, POLLOUT, 0};
-      while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
-      }
+      WaitWritable(STDOUT_FILENO);  // standard output left non-blocking by the caller
     } else {
-      return;  // a closed pipe or a failed device: the console reports nothing
+      break;  // a closed pipe or a failed device: the console reports nothing
     }
   }
+  return {};
 }
 
 // Directory search -------------------------------------------------------------------
@@ -197,62 +269,65 @@ std::uint8_t* PosixDos::GetTransferArea() { return transfer_area_; }
 void PosixDos::SetTransferArea(std::uint8_t* area) { transfer_area_ = area; }
 
 void PosixDos::EndSearch() {
-  if (search_ && search_->dir != nullptr) {
-    ::closedir(search_->dir);
+  search_.End();
+  if (dir_fd_ >= 0) {
+    Sys().close(dir_fd_);
+    dir_fd_ = -1;
   }
-  search_.reset();
+  dir_path_length_ = 0;
+  listed_ = 0;
+  next_ = 0;
 }
 
-std::uint16_t PosixDos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
+Reply PosixDos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
   EndSearch();  // a new search abandons the one in progress
-  std::string path;
+  Path path;
   if (!HostPath(spec, path)) {
-    return kPathNotFound;
+    return ErrorCode(kPathNotFound);
   }
-  const std::uint8_t mask = static_cast<std::uint8_t>(attribute);
-  if (IsVolumeLabelSearch(attribute)) {
-    return kNoMoreFiles;  // a volume-label search: this host has no labels
+  const std::size_t directory_length = DirectoryLength(path.View());
+  const std::string_view directory(path.bytes, directory_length);
+  const std::string_view pattern(path.bytes + directory_length, path.length - directory_length);
+  if (const std::uint16_t error = search_.Begin(pattern, attribute); error != 0) {
+    return ErrorCode(error);
   }
-  const std::size_t slash = path.rfind('/');
-  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string_view name_part = slash == std::string::npos
-                                         ? std::string_view(path)
-                                         : std::string_view(path).substr(slash + 1);
-  auto search = std::make_unique<Search>();
-  search->mask = mask;
-  if (HasWildcard(directory) || !CompilePattern(name_part, search->pattern)) {
-    return kPathNotFound;
+  if (HasWildcard(directory)) {
+    search_.End();
+    return ErrorCode(kPathNotFound);
+  }
+  std::memcpy(dir_path_, path.bytes, directory_length);
+  if (directory_length == 0) {
+    path.bytes[0] = '.';
+    path.bytes[1] = 0;
+  } else {
+    path.bytes[directory_length] = 0;  // the directory, with its '/'
   }
   int fd;
   do {
-    fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd = Sys().open(path.bytes, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
+    search_.End();
     const int err = errno;
-    ThrowIfDeviceFailure(err, Request::kSearch);
+    if (const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch); number != 0) {
+      return DeviceFailure(number);
+    }
     if (err == EACCES || err == EPERM) {
-      return kAccessDenied;
+      return ErrorCode(kAccessDenied);
     }
     if (err == EMFILE || err == ENFILE) {
-      return kTooManyOpen;
+      return ErrorCode(kTooManyOpen);
     }
-    return kPathNotFound;  // missing, not a directory, a loop, too long
+    return ErrorCode(kPathNotFound);  // missing, not a directory, a loop, too long
   }
-  search->dir = ::fdopendir(fd);
-  if (search->dir == nullptr) {
-    ::close(fd);
-    return kTooManyOpen;
-  }
-  search_ = std::move(search);
-  if (++search_id_ == 0) {
-    search_id_ = 1;
-  }
+  dir_fd_ = fd;
+  dir_path_length_ = directory_length;
   return Scan(transfer_area_);
 }
 
-std::uint16_t PosixDos::FindNext() {
-  if (!search_ || ReadId(transfer_area_) != search_id_) {
-    return kNoMoreFiles;  // no search in progress, or it has ended
+Reply PosixDos::FindNext() {
+  if (!search_.Owns(transfer_area_)) {
+    return ErrorCode(kNoMoreFiles);  // no search in progress, or it has ended
   }
   return Scan(transfer_area_);
 }
@@ -260,46 +335,48 @@ std::uint16_t PosixDos::FindNext() {
 // Reads entries until one passes the 8.3 test, the pattern and the mask. The name test
 // comes first and costs no request; the type comes from the entry where the file system
 // gives it, else from a status query that does not follow links.
-std::uint16_t PosixDos::Scan(std::uint8_t* record) {
-  const int dir_fd = ::dirfd(search_->dir);
+Reply PosixDos::Scan(std::uint8_t* record) {
   for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(search_->dir);
-    if (entry == nullptr) {
-      const int err = errno;
-      EndSearch();
-      if (err != 0) {
-        const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch);
-        throw DeviceFailure{number != 0 ? number : std::uint8_t{57}};
+    if (next_ >= listed_) {
+      ssize_t got;
+      do {
+        got = Sys().getdents64(dir_fd_, entries_, sizeof entries_);
+      } while (got < 0 && errno == EINTR);
+      if (got <= 0) {
+        const int err = got < 0 ? errno : 0;
+        EndSearch();
+        if (err != 0) {
+          const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch);
+          return DeviceFailure(number != 0 ? number : kDeviceIoError);
+        }
+        return ErrorCode(kNoMoreFiles);
       }
-      return kNoMoreFiles;
+      listed_ = static_cast<std::size_t>(got);
+      next_ = 0;
     }
-    const std::string_view name = entry->d_name;
-    if (!IsShortName(name) || !MatchesPattern(search_->pattern, name)) {
+    const auto* entry = reinterpret_cast<const struct dirent64*>(entries_ + next_);
+    next_ += entry->d_reclen;
+    const std::string_view name(entry->d_name);
+    if (!search_.MatchesName(name)) {
       continue;
     }
     unsigned char type = entry->d_type;
     if (type == DT_UNKNOWN) {
       struct stat st {};
-      if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (Sys().fstatat(dir_fd_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         continue;  // gone since the directory was read
       }
       type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_LNK;
     }
-    std::uint8_t attribute;
-    if (type == DT_REG) {
-      attribute = kAttrArchive;
-    } else if (type == DT_DIR && (search_->mask & kAttrDirectory) != 0) {
-      attribute = kAttrDirectory;
-    } else {
-      continue;  // links, FIFOs, sockets and devices are never found
+    Candidate candidate;
+    candidate.regular = type == DT_REG;
+    candidate.directory = type == DT_DIR;
+    if (!search_.Admits(candidate)) {
+      continue;
     }
-    std::memset(record, 0, kRecordBytes);
-    std::memcpy(record + kRecordSearchId, &search_id_, sizeof search_id_);
+    search_.Fill(record, name, candidate.directory ? kAttrDirectory : kAttrArchive, {}, 0);
     record[kRecordPending] = 1;
-    record[kRecordAttr] = attribute;
-    std::memcpy(record + kRecordName, name.data(), name.size());
-    return 0;
+    return {};
   }
 }
 
@@ -308,12 +385,12 @@ void PosixDos::CompleteEntry(std::uint8_t* record) {
     return;
   }
   record[kRecordPending] = 0;
-  if (!search_ || ReadId(record) != search_id_) {
+  if (!search_.Owns(record)) {
     return;
   }
   struct stat st {};
   const char* name = reinterpret_cast<const char*>(record + kRecordName);
-  if (::fstatat(::dirfd(search_->dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (Sys().fstatat(dir_fd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return;
   }
   std::uint8_t attribute = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
@@ -321,14 +398,11 @@ void PosixDos::CompleteEntry(std::uint8_t* record) {
     attribute |= kAttrReadOnly;  // for root too: the owner-write bit says read-only
   }
   record[kRecordAttr] = attribute;
-  std::uint16_t time = 0;
-  std::uint16_t date = 0;
-  PackTime(st.st_mtime, time, date);
-  PutWord(record + kRecordTime, time);
-  PutWord(record + kRecordDate, date);
-  const std::uint32_t size = S_ISDIR(st.st_mode)       ? 0
-                             : st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFU
-                                                       : static_cast<std::uint32_t>(st.st_size);
+  const PackedTime when = PackTime(st.st_mtime);
+  PutWord(record + kRecordTime, when.time);
+  PutWord(record + kRecordDate, when.date);
+  const std::uint32_t size =
+      S_ISDIR(st.st_mode) ? 0 : DosSearch::ClampSize(static_cast<std::uint64_t>(st.st_size));
   PutWord(record + kRecordSize, static_cast<std::uint16_t>(size));
   PutWord(record + kRecordSize + 2, static_cast<std::uint16_t>(size >> 16));
 }
@@ -337,7 +411,7 @@ void PosixDos::CompleteEntry(std::uint8_t* record) {
 
 Version PosixDos::GetVersion() { return Version{5, 0}; }
 
-std::size_t PosixDos::PathLimit() const { return PATH_MAX - 1; }
+std::size_t PosixDos::PathLimit() const { return kPathLimit; }
 
 bool PosixDos::GetBreak() { return break_on_; }
 
@@ -347,16 +421,14 @@ void PosixDos::SetBreak(bool on) {
     return;
   }
   if (!on) {
-    saved_signals_ = std::make_unique<SavedSignals>();
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &saved_signals_->interrupt);
-    ::sigaction(SIGQUIT, &ignore, &saved_signals_->quit);
-  } else if (saved_signals_) {
-    ::sigaction(SIGINT, &saved_signals_->interrupt, nullptr);
-    ::sigaction(SIGQUIT, &saved_signals_->quit, nullptr);
-    saved_signals_.reset();
+    ::sigaction(SIGINT, &ignore, &saved_interrupt_);
+    ::sigaction(SIGQUIT, &ignore, &saved_quit_);
+  } else {
+    ::sigaction(SIGINT, &saved_interrupt_, nullptr);
+    ::sigaction(SIGQUIT, &saved_quit_, nullptr);
   }
   break_on_ = on;
 }
@@ -365,12 +437,38 @@ bool PosixDos::ConsoleIsInteractive() {
   return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
 }
 
+namespace {
+
+// The terminal's settings while the key wait has changed them, for a signal that ends the
+// process during the wait to put back first.
+termios g_terminal_before_wait{};
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2};
+
+void RestoreTerminalAndEnd(int signal_number) {
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal_before_wait);
+  ::raise(signal_number);  // the handler was reset: delivered on return, as it would have been
+}
+
+}  // namespace
+
 void PosixDos::WaitForKey() {
   const timespec pause{0, 250 * 1000 * 1000};
   ::nanosleep(&pause, nullptr);
   termios saved{};
   if (::tcgetattr(STDIN_FILENO, &saved) != 0) {
     return;
+  }
+  g_terminal_before_wait = saved;
+  struct sigaction restoring {};
+  restoring.sa_handler = RestoreTerminalAndEnd;
+  restoring.sa_flags = SA_RESETHAND;
+  sigemptyset(&restoring.sa_mask);
+  struct sigaction before[sizeof kEndingSignals / sizeof kEndingSignals[0]] = {};
+  for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+    ::sigaction(kEndingSignals[i], nullptr, &before[i]);
+    if (before[i].sa_handler == SIG_DFL) {  // a signal the starter ignores stays ignored
+      ::sigaction(kEndingSignals[i], &restoring, nullptr);
+    }
   }
   termios raw = saved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
@@ -389,254 +487,208 @@ void PosixDos::WaitForKey() {
     ::fcntl(STDIN_FILENO, F_SETFL, flags);
   }
   ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+    ::sigaction(kEndingSignals[i], &before[i], nullptr);
+  }
 }
 
 void PosixDos::EndProcess(std::uint8_t code) { std::exit(code); }
 
 // Handles ----------------------------------------------------------------------------
 
-PosixDos::Slot* PosixDos::Find(std::uint16_t handle) {
-  if (handle >= kHandles || slots_[handle].fd < 0) {
-    return nullptr;
-  }
-  return &slots_[handle];
-}
-
-int PosixDos::FreeSlot() const {
-  for (int h = kFirstFileHandle; h < static_cast<int>(kHandles); ++h) {
-    if (slots_[h].fd < 0) {
-      return h;
-    }
-  }
-  return -1;
-}
-
-// What an open and a create share: the host path for `name` and a free handle.
-std::uint16_t PosixDos::PrepareOpen(const std::uint8_t* name, std::string& path, int& handle) {
-  if (!HostPath(name, path) || HasWildcard(path)) {
-    return kPathNotFound;
-  }
-  handle = FreeSlot();
-  return handle < 0 ? kTooManyOpen : 0;
-}
-
 Reply PosixDos::Open(const std::uint8_t* name, std::uint8_t mode) {
   const std::uint8_t access = mode & 3;
   if (access == 3) {
-    return {kInvalidAccess, 0};
+    return ErrorCode(kInvalidAccess);
   }
-  std::string path;
-  int handle = -1;
-  if (const std::uint16_t error = PrepareOpen(name, path, handle); error != 0) {
-    return {error, 0};
+  Path path;
+  if (!HostPath(name, path) || HasWildcard(path.View())) {
+    return ErrorCode(kPathNotFound);
+  }
+  std::uint16_t handle = 0;
+  if (const Reply reserved = handles_.Reserve(handle); reserved.error != 0) {
+    return reserved;
   }
   static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+  const Location where = Locate(path, dir_fd_, dir_path_, dir_path_length_);
   bool write_protected = false;
-  int fd = RetryOpen(path, kFlags[access]);
+  int fd = RetryOpen(where, kFlags[access]);
   if (fd < 0 && errno == EROFS) {
     // DOS opens a write-protected medium and faults at the first write: so do we.
-    fd = RetryOpen(path, O_RDONLY);
+    fd = RetryOpen(where, O_RDONLY);
     write_protected = fd >= 0;
   }
   if (fd < 0) {
-    return {OpenFailure(errno, path), 0};
+    return OpenFailure(errno, path, where);
   }
   // Regular files only, never a FIFO, socket or device; and a file whose owner-write bit
   // is clear is read-only, for root too.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+  const Reply status = StatusAfterOpen(fd, st);
+  if (status.Failed() || status.error != 0 || !S_ISREG(st.st_mode) ||
       (access != 0 && (st.st_mode & S_IWUSR) == 0)) {
-    ::close(fd);
-    return {kAccessDenied, 0};
+    Sys().close(fd);
+    return status.Failed() ? status : ErrorCode(kAccessDenied);
   }
-  slots_[handle] = Slot{fd, access, write_protected, false};
-  return {0, static_cast<std::uint32_t>(handle)};
+  return handles_.Install(handle, fd, access, write_protected);
 }
 
 Reply PosixDos::Create(const std::uint8_t* name, std::uint16_t attribute) {
   if ((attribute & (kAttrVolume | kAttrDirectory)) != 0) {
-    return {kAccessDenied, 0};
+    return ErrorCode(kAccessDenied);
   }
-  std::string path;
-  int handle = -1;
-  if (const std::uint16_t error = PrepareOpen(name, path, handle); error != 0) {
-    return {error, 0};
+  Path path;
+  if (!HostPath(name, path) || HasWildcard(path.View())) {
+    return ErrorCode(kPathNotFound);
+  }
+  std::uint16_t handle = 0;
+  if (const Reply reserved = handles_.Reserve(handle); reserved.error != 0) {
+    return reserved;
   }
   const mode_t mode = (attribute & kAttrReadOnly) != 0 ? 0444 : 0666;
-  int fd = RetryOpen(path, O_RDWR | O_CREAT | O_EXCL, mode);
+  const Location where = Locate(path, dir_fd_, dir_path_, dir_path_length_);
+  int fd = RetryOpen(where, O_RDWR | O_CREAT | O_EXCL, mode);
   if (fd < 0 && errno == EEXIST) {
     // An existing file is cut only after it has been seen to be a writable regular file.
-    fd = RetryOpen(path, O_RDWR);
+    fd = RetryOpen(where, O_RDWR);
     if (fd < 0) {
       if (errno == EROFS) {
-        throw DeviceFailure{70};  // a write-protected medium, as for a new file
+        return DeviceFailure(kPermissionDenied);  // a write-protected medium, as for a new file
       }
-      return {OpenFailure(errno, path), 0};
+      return OpenFailure(errno, path, where);
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
-      ::close(fd);
-      return {kAccessDenied, 0};
+    const Reply status = StatusAfterOpen(fd, st);
+    if (status.Failed() || status.error != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & S_IWUSR) == 0) {
+      Sys().close(fd);
+      return status.Failed() ? status : ErrorCode(kAccessDenied);
     }
-    if (::ftruncate(fd, 0) != 0) {
+    if (Sys().ftruncate(fd, 0) != 0) {
       const int err = errno;
-      ::close(fd);
-      ThrowIfDeviceFailure(err, Request::kWrite);
-      return {DosErrorCode(err), 0};
+      Sys().close(fd);
+      return FailureReply(err, Request::kWrite);
     }
   } else if (fd < 0) {
     const int err = errno;
     if (err == EROFS) {
-      throw DeviceFailure{70};
+      return DeviceFailure(kPermissionDenied);
     }
-    return {OpenFailure(err, path), 0};
+    return OpenFailure(err, path, where);
   }
-  slots_[handle] = Slot{fd, 2, false, false};
-  return {0, static_cast<std::uint32_t>(handle)};
+  return handles_.Install(handle, fd, 2);
 }
 
-std::uint16_t PosixDos::Close(std::uint16_t handle) {
-  Slot* slot = Find(handle);
-  if (slot == nullptr) {
-    return kInvalidHandle;
+Reply PosixDos::Close(std::uint16_t handle) {
+  Table::Slot slot;
+  if (const Reply released = handles_.Release(handle, slot); released.error != 0) {
+    return released;
   }
-  const int fd = slot->fd;
-  const bool standard = slot->standard;
-  *slot = Slot{};  // the number can never reach a descriptor reused since
-  if (standard) {
-    return 0;  // the standard streams stay open underneath, on /dev/null at worst
+  if (slot.standard) {
+    return {};  // the standard streams stay open underneath, on /dev/null at worst
   }
-  if (::close(fd) != 0 && errno == EIO) {
-    throw DeviceFailure{57};  // a write lost at the close
+  if (Sys().close(slot.native) != 0 && errno == EIO) {
+    return DeviceFailure(kDeviceIoError);  // a write lost at the close
   }
-  return 0;
+  return {};
 }
 
 // A file's position belongs to its DOS handle: the table keeps it and every transfer
 // names it (pread, pwrite), so a move of the pointer costs no request of its own. The
 // standard streams keep the host's position.
 Reply PosixDos::Read(std::uint16_t handle, std::span<std::uint8_t> into) {
-  Slot* slot = Find(handle);
-  if (slot == nullptr) {
-    return {kInvalidHandle, 0};
+  Table::Slot* slot = nullptr;
+  if (const Reply checked = handles_.ForRead(handle, slot); checked.error != 0) {
+    return checked;
   }
-  if (slot->access == 1) {
-    return {kAccessDenied, 0};
-  }
-  std::size_t done = 0;
-  while (done < into.size()) {
-    const ssize_t n = slot->standard ? ::read(slot->fd, into.data() + done, into.size() - done)
-                                     : ::pread(slot->fd, into.data() + done, into.size() - done,
-                                               slot->position + done);
+  return Table::Transfer(*slot, into.size(), false, [&](std::size_t done) {
+    const ssize_t n = slot->standard
+                          ? Sys().read(slot->native, into.data() + done, into.size() - done)
+                          : Sys().pread(slot->native, into.data() + done, into.size() - done,
+                                        static_cast<off_t>(slot->position + done));
     if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
+      return Step{Step::Outcome::kMoved, static_cast<std::size_t>(n), {}};
     }
     if (n == 0) {
-      break;  // the end of the file
+      return Step{Step::Outcome::kEnd, 0, {}};  // the end of the file
     }
     const int err = errno;
     if (err == EINTR) {
-      continue;
+      return Step{Step::Outcome::kAgain, 0, {}};
     }
     if (err == EAGAIN || err == EWOULDBLOCK) {
-      break;  // nothing waiting on a standard stream
+      return Step{Step::Outcome::kEnd, 0, {}};  // nothing waiting on a standard stream
     }
-    ThrowIfDeviceFailure(err, Request::kRead);
-    return {DosErrorCode(err), 0};
-  }
-  slot->position += done;
-  return {0, static_cast<std::uint32_t>(done)};
+    return Step{Step::Outcome::kFailed, 0, FailureReply(err, Request::kRead)};
+  });
 }
 
 Reply PosixDos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) {
-  Slot* slot = Find(handle);
-  if (slot == nullptr) {
-    return {kInvalidHandle, 0};
-  }
-  if (slot->access == 0) {
-    return {kAccessDenied, 0};
-  }
-  if (slot->write_protected) {
-    throw DeviceFailure{70};
+  Table::Slot* slot = nullptr;
+  if (const Reply checked = handles_.ForWrite(handle, slot);
+      checked.error != 0 || checked.Failed()) {
+    return checked;
   }
   if (from.empty()) {
     // A zero-byte write sets the end of the file at the current position.
     if (slot->standard) {
-      return {0, 0};
+      return {};
     }
-    if (::ftruncate(slot->fd, slot->position) != 0) {
+    if (Sys().ftruncate(slot->native, static_cast<off_t>(slot->position)) != 0) {
       const int err = errno;
-      ThrowIfDeviceFailure(err, Request::kWrite);
       if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
-        return {kDiskFull, 0};
+        return ErrorCode(kDiskFull);
       }
-      return {DosErrorCode(err), 0};
+      return FailureReply(err, Request::kWrite);
     }
-    return {0, 0};
+    return {};
   }
-  std::size_t done = 0;
-  while (done < from.size()) {
-    const ssize_t n = slot->standard ? ::write(slot->fd, from.data() + done, from.size() - done)
-                                     : ::pwrite(slot->fd, from.data() + done, from.size() - done,
-                                                slot->position + done);
+  return Table::Transfer(*slot, from.size(), true, [&](std::size_t done) {
+    const ssize_t n = slot->standard
+                          ? Sys().write(slot->native, from.data() + done, from.size() - done)
+                          : Sys().pwrite(slot->native, from.data() + done, from.size() - done,
+                                         static_cast<off_t>(slot->position + done));
     if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
+      return Step{Step::Outcome::kMoved, static_cast<std::size_t>(n), {}};
     }
     const int err = n == 0 ? ENOSPC : errno;
     if (err == EINTR) {
-      continue;
+      return Step{Step::Outcome::kAgain, 0, {}};
     }
     if (err == EAGAIN || err == EWOULDBLOCK) {
-      pollfd p{slot->fd, POLLOUT, 0};
-      while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
-      }
-      continue;
+      WaitWritable(slot->native);
+      return Step{Step::Outcome::kAgain, 0, {}};
     }
     if (err == ENOSPC || err == EDQUOT || err == EFBIG || err == EPIPE) {
-      break;  // the disk is full: a short count
+      return Step{Step::Outcome::kEnd, 0, {}};  // the disk is full: a short count
     }
-    ThrowIfDeviceFailure(err, Request::kWrite);
-    if (done > 0) {
-      break;
-    }
-    return {DosErrorCode(err), 0};
-  }
-  slot->position += done;
-  return {0, static_cast<std::uint32_t>(done)};
+    return Step{Step::Outcome::kFailed, 0, FailureReply(err, Request::kWrite)};
+  });
 }
 
-// Positions are 32-bit and wrap as DOS's do; a position before the start cannot arise.
 Reply PosixDos::Seek(std::uint16_t handle, Origin origin, std::int32_t offset) {
-  Slot* slot = Find(handle);
+  Table::Slot* slot = handles_.Find(handle);
   if (slot == nullptr) {
-    return {kInvalidHandle, 0};
+    return ErrorCode(kInvalidHandle);
   }
   if (slot->standard) {
     static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    const off_t at = ::lseek(
-        slot->fd,
+    const off_t at = Sys().lseek(
+        slot->native,
         origin == Origin::kStart ? static_cast<off_t>(static_cast<std::uint32_t>(offset)) : offset,
         kWhence[static_cast<int>(origin)]);
-    return {0, at < 0 ? 0U : static_cast<std::uint32_t>(at)};  // a pipe has no position
+    return Reply{0, 0, at < 0 ? 0U : static_cast<std::uint32_t>(at)};  // a pipe has no position
   }
-  std::uint32_t base = 0;
-  if (origin == Origin::kCurrent) {
-    base = static_cast<std::uint32_t>(slot->position);
-  } else if (origin == Origin::kEnd) {
+  std::uint32_t end = 0;
+  if (origin == Origin::kEnd) {
     struct stat st {};
-    if (::fstat(slot->fd, &st) != 0) {
-      ThrowIfDeviceFailure(errno, Request::kSeek);
-      throw DeviceFailure{57};
+    if (Sys().fstat(slot->native, &st) != 0) {
+      const std::uint8_t number = DeviceFailureNumber(errno, Request::kSeek);
+      return DeviceFailure(number != 0 ? number : kDeviceIoError);
     }
-    base = static_cast<std::uint32_t>(st.st_size);
+    end = static_cast<std::uint32_t>(st.st_size);
   }
-  const std::uint32_t target = base + static_cast<std::uint32_t>(offset);
-  slot->position = target;
-  return {0, target};
+  return Table::Seek(*slot, origin, offset, end);
 }
-
-std::unique_ptr<Dos> MakeHostDos() { return std::make_unique<PosixDos>(); }
 
 }  // namespace platform

@@ -1,36 +1,44 @@
 // The POSIX stand-in for the DOS services: console on standard output, directory search
-// over a directory stream, a DOS handle table over host descriptors.
+// over the directory's own listing, a DOS handle table over host descriptors.
 #pragma once
 
-#include <array>
+#include <signal.h>
+
+#include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
 
 #include "platform/dos.h"
-#include "platform/dos_names.h"
+#include "platform/dos_search.h"
+#include "platform/handle_table.h"
 
 namespace platform {
 
 class PosixDos final : public Dos {
  public:
-  /// Opens /dev/null on any closed descriptor 0-2, so that no file ever takes one and a
-  /// console line can never land in a message, and ignores SIGPIPE.
+  /// Fills any closed descriptor 0-2 (with /dev/null, or where there is none with the
+  /// root directory opened as a path only), so that no file ever takes one and a console
+  /// line can never land in a message; ignores SIGPIPE and SIGXFSZ, so that a closed pipe
+  /// or a file-size limit fails a write instead of ending the run; and raises the soft
+  /// limit on descriptors to what the handle table and a search need.
   PosixDos();
-  ~PosixDos() override;
-  PosixDos(const PosixDos&) = delete;
-  PosixDos& operator=(const PosixDos&) = delete;
+  ~PosixDos();
 
-  void ConsoleOut(std::span<const std::uint8_t> bytes) override;
+  /// False when a closed standard descriptor could not be filled: then no file may be
+  /// opened at all, and the program ends before its run.
+  bool StandardStreamsHeld() const { return standard_streams_held_; }
+
+  Reply ConsoleOut(std::span<const std::uint8_t> bytes) override;
   std::uint8_t* GetTransferArea() override;
   void SetTransferArea(std::uint8_t* area) override;
-  std::uint16_t FindFirst(const std::uint8_t* spec, std::uint16_t attribute) override;
-  std::uint16_t FindNext() override;
+  Reply FindFirst(const std::uint8_t* spec, std::uint16_t attribute) override;
+  Reply FindNext() override;
+  /// Fetches the attribute, time, date and size of a found entry with one status query;
+  /// the search itself fills only the name.
   void CompleteEntry(std::uint8_t* record) override;
   Version GetVersion() override;
   Reply Open(const std::uint8_t* name, std::uint8_t mode) override;
   Reply Create(const std::uint8_t* name, std::uint16_t attribute) override;
-  std::uint16_t Close(std::uint16_t handle) override;
+  Reply Close(std::uint16_t handle) override;
   Reply Read(std::uint16_t handle, std::span<std::uint8_t> into) override;
   Reply Write(std::uint16_t handle, std::span<const std::uint8_t> from) override;
   Reply Seek(std::uint16_t handle, Origin origin, std::int32_t offset) override;
@@ -41,32 +49,34 @@ class PosixDos final : public Dos {
   void WaitForKey() override;
   void EndProcess(std::uint8_t code) override;
 
-  static constexpr std::size_t kHandles = 20;  // as a DOS process's handle table
+  static constexpr std::size_t kHandles = HandleTable<int>::kHandles;
 
  private:
-  struct Slot {
-    int fd = -1;                   // -1: the handle is not open
-    std::uint8_t access = 0;       // 0 read, 1 write, 2 both
-    bool write_protected = false;  // opened for reading on a read-only file system
-    bool standard = false;         // 0-2: the host's standard streams, never closed here
-    std::uint64_t position = 0;    // bytes from the start; the host keeps it for 0-2
-  };
-  struct Search;
+  using Table = HandleTable<int>;
 
-  Slot* Find(std::uint16_t handle);
-  int FreeSlot() const;
-  std::uint16_t PrepareOpen(const std::uint8_t* name, std::string& path, int& handle);
-  std::uint16_t Scan(std::uint8_t* record);
+  Reply Scan(std::uint8_t* record);
   void EndSearch();
 
-  std::array<Slot, kHandles> slots_{};
-  std::array<std::uint8_t, 128> default_area_{};
-  std::uint8_t* transfer_area_ = default_area_.data();
-  std::unique_ptr<Search> search_;
-  std::uint32_t search_id_ = 0;
+  Table handles_;
+  std::uint8_t default_area_[128] = {};
+  std::uint8_t* transfer_area_ = default_area_;
+
+  // The search in progress: its directory (as the host path names it, with its '/', and
+  // open), and the listing read from it so far. A name in that directory is opened
+  // relative to the open directory, so that a rename of it or of a directory above it
+  // during the run can never send an open elsewhere.
+  DosSearch search_;
+  int dir_fd_ = -1;
+  char dir_path_[4096];
+  std::size_t dir_path_length_ = 0;
+  std::size_t listed_ = 0;  // bytes of entries_ filled by the last directory read
+  std::size_t next_ = 0;    // the next entry to look at
+  alignas(8) unsigned char entries_[32768];
+
+  bool standard_streams_held_ = true;
   bool break_on_ = true;
-  struct SavedSignals;
-  std::unique_ptr<SavedSignals> saved_signals_;
+  struct sigaction saved_interrupt_ {};
+  struct sigaction saved_quit_ {};
 };
 
 }  // namespace platform

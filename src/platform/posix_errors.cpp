@@ -3,8 +3,6 @@
 
 #include <cerrno>
 
-#include "platform/dos.h"
-
 namespace platform {
 
 std::uint8_t DeviceFailureNumber(int err, Request request) {
@@ -44,10 +42,11 @@ std::uint16_t DosErrorCode(int err) {
   }
 }
 
-void ThrowIfDeviceFailure(int err, Request request) {
+Reply FailureReply(int err, Request request) {
   if (const std::uint8_t number = DeviceFailureNumber(err, request); number != 0) {
-    throw DeviceFailure{number};
+    return DeviceFailure(number);
   }
+  return ErrorCode(DosErrorCode(err));
 }
 
 }  // namespace platform

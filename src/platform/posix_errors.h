@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/dos.h"
+
 namespace platform {
 
 /// What a failed request meets on this host.
@@ -17,7 +19,7 @@ std::uint8_t DeviceFailureNumber(int err, Request request);
 /// and 6 for a descriptor that is not open.
 std::uint16_t DosErrorCode(int err);
 
-/// Throws DeviceFailure when `err` is one during `request`.
-void ThrowIfDeviceFailure(int err, Request request);
+/// The reply for a request that failed with `err`: its device failure, or its DOS code.
+Reply FailureReply(int err, Request request);
 
 }  // namespace platform

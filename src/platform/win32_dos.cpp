@@ -16,32 +16,22 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_codes.h"
 #include "platform/host.h"
+#include "platform/limits.h"
 #include "platform/win32_errors.h"
 
 namespace platform {
 namespace {
 
 using win32::DosErrorCode;
+using win32::FailureReply;
 using win32::Request;
-using win32::ThrowIfDeviceFailure;
 
-constexpr std::uint16_t kNotFound = 2;
-constexpr std::uint16_t kPathNotFound = 3;
-constexpr std::uint16_t kTooManyOpen = 4;
-constexpr std::uint16_t kAccessDenied = 5;
-constexpr std::uint16_t kInvalidHandle = 6;
-constexpr std::uint16_t kInvalidAccess = 12;
-constexpr std::uint16_t kNoMoreFiles = 18;
-constexpr std::uint16_t kDiskFull = 39;
+static_assert(kPathLimit == MAX_PATH - 1);
 
 constexpr DWORD kDosAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory |
                                  kAttrArchive;  // the same bits in FILE_ATTRIBUTE_*
-
-constexpr int kFirstFileHandle = 5;  // 0-2 standard handles, 3-4 reserved (AUX, PRN)
-
-// The reserved bytes of a search record: the search it belongs to.
-constexpr std::size_t kRecordSearchId = 0;
 
 constexpr DWORD kShareBoth = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
@@ -107,7 +97,7 @@ bool HostPath(const std::uint8_t* asciiz, std::wstring& path) {
   return full != 0 && full <= MAX_PATH;
 }
 
-bool HasWildcard(std::wstring_view text) { return text.find_first_of(L"?*") != text.npos; }
+bool HasWideWildcard(std::wstring_view text) { return text.find_first_of(L"?*") != text.npos; }
 
 bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
@@ -137,47 +127,28 @@ std::uint16_t NotFound(const std::wstring& path) {
              : kPathNotFound;
 }
 
-// The DOS code for a failed open or create of `path`, or a device failure thrown.
-std::uint16_t OpenFailure(DWORD err, const std::wstring& path) {
-  ThrowIfDeviceFailure(err, Request::kOpen);
-  return err == ERROR_FILE_NOT_FOUND ? NotFound(path) : DosErrorCode(err);
+// The reply for a failed open or create of `path`.
+Reply OpenFailure(DWORD err, const std::wstring& path) {
+  if (const std::uint8_t number = win32::DeviceFailureNumber(err, Request::kOpen); number != 0) {
+    return DeviceFailure(number);
+  }
+  return ErrorCode(err == ERROR_FILE_NOT_FOUND ? NotFound(path) : DosErrorCode(err));
 }
 
 // Entries ----------------------------------------------------------------------------
 
-void PutWord(std::uint8_t* at, std::uint16_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-// DOS packs local time from 1980-01-01 00:00:00 to 2107-12-31 23:59:58. The local time
-// is the one in force at that moment (summer time included), as localtime gives it.
-void PackTime(const FILETIME& when, std::uint16_t& time, std::uint16_t& date) {
+// The local time in force at that moment (summer time included), as localtime gives it.
+PackedTime PackTime(const FILETIME& when) {
   SYSTEMTIME utc{};
   SYSTEMTIME local{};
-  const bool known = ::FileTimeToSystemTime(&when, &utc) != 0;  // fails only past 30827
-  if (known && ::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) == 0) {
+  if (::FileTimeToSystemTime(&when, &utc) == 0) {  // fails only past 30827
+    return DosSearch::Pack(30827, 12, 31, 23, 59, 59);
+  }
+  if (::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) == 0) {
     local = utc;
   }
-  if (known && local.wYear < 1980) {
-    time = 0;
-    date = (1 << 5) | 1;
-    return;
-  }
-  if (!known || local.wYear > 2107) {
-    time = (23 << 11) | (59 << 5) | 29;
-    date = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
-    return;
-  }
-  time =
-      static_cast<std::uint16_t>((local.wHour << 11) | (local.wMinute << 5) | (local.wSecond / 2));
-  date = static_cast<std::uint16_t>(((local.wYear - 1980) << 9) | (local.wMonth << 5) | local.wDay);
-}
-
-std::uint32_t ReadId(const std::uint8_t* record) {
-  std::uint32_t id;
-  std::memcpy(&id, record + kRecordSearchId, sizeof id);
-  return id;
+  return DosSearch::Pack(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
+                         local.wSecond);
 }
 
 // Files ------------------------------------------------------------------------------
@@ -239,33 +210,18 @@ bool IsModifierKey(WORD key) {
 
 }  // namespace
 
-struct Win32Dos::Search {
-  HANDLE find = INVALID_HANDLE_VALUE;
-  WIN32_FIND_DATAW data{};
-  bool have_data = false;  // the entry FindFirstFileExW returned is still to be looked at
-  Pattern pattern{};
-  std::uint8_t mask = 0;
-};
+static_assert(sizeof(WIN32_FIND_DATAW) <= 600, "the room for the find data in win32_dos.h");
 
 Win32Dos::Win32Dos() {
   static constexpr DWORD kStandard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
-  for (int h = 0; h <= 2; ++h) {
-    slots_[h] = Slot{::GetStdHandle(kStandard[h]),
-                     true,
-                     static_cast<std::uint8_t>(h == 0 ? 0 : 1),
-                     false,
-                     true,
-                     0};
+  for (std::uint16_t h = 0; h <= 2; ++h) {
+    handles_.InstallStandard(h, ::GetStdHandle(kStandard[h]));
   }
 }
 
 Win32Dos::~Win32Dos() {
   EndSearch();
-  for (int h = kFirstFileHandle; h < static_cast<int>(kHandles); ++h) {
-    if (slots_[h].open) {
-      ::CloseHandle(slots_[h].file);
-    }
-  }
+  handles_.CloseAll([](void* file) { ::CloseHandle(file); });
   if (!break_on_) {
     SetBreak(true);
   }
@@ -274,20 +230,21 @@ Win32Dos::~Win32Dos() {
 // Console ----------------------------------------------------------------------------
 
 // WriteFile, not the C runtime: its text mode would turn CR LF into CR CR LF.
-void Win32Dos::ConsoleOut(std::span<const std::uint8_t> bytes) {
+Reply Win32Dos::ConsoleOut(std::span<const std::uint8_t> bytes) {
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   if (!IsUsable(out)) {
-    return;
+    return {};
   }
   std::size_t done = 0;
   while (done < bytes.size()) {
     DWORD n = 0;
     if (::WriteFile(out, bytes.data() + done, Chunk(bytes.size() - done), &n, nullptr) == 0 ||
         n == 0) {
-      return;  // a closed pipe or a failed device: the console reports nothing
+      break;  // a closed pipe or a failed device: the console reports nothing
     }
     done += n;
   }
+  return {};
 }
 
 // Directory search -------------------------------------------------------------------
@@ -297,107 +254,104 @@ std::uint8_t* Win32Dos::GetTransferArea() { return transfer_area_; }
 void Win32Dos::SetTransferArea(std::uint8_t* area) { transfer_area_ = area; }
 
 void Win32Dos::EndSearch() {
-  if (search_ && search_->find != INVALID_HANDLE_VALUE) {
-    ::FindClose(search_->find);
+  search_.End();
+  if (find_ != nullptr) {
+    ::FindClose(find_);
+    find_ = nullptr;
   }
-  search_.reset();
+  have_data_ = false;
 }
 
 // The folder is listed whole ("*") and each long name is put to the program's own 8.3
 // test and pattern match: Windows would also match "*.MSG" against the short names it
 // makes up, and so find 12.msgx and 12.msg~.
-std::uint16_t Win32Dos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
+Reply Win32Dos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
   EndSearch();  // a new search abandons the one in progress
   std::wstring path;
   if (!HostPath(spec, path)) {
-    return kPathNotFound;
+    return ErrorCode(kPathNotFound);
   }
-  const std::uint8_t mask = static_cast<std::uint8_t>(attribute);
   if (IsVolumeLabelSearch(attribute)) {
-    return kNoMoreFiles;  // a volume-label search: the label is no entry of a folder
+    return ErrorCode(kNoMoreFiles);  // a volume-label search: the label is no entry of a folder
   }
   const std::size_t folder_length = FolderLength(path);
   const std::wstring folder = path.substr(0, folder_length);
   std::string name_part;
-  auto search = std::make_unique<Search>();
-  search->mask = mask;
-  if (HasWildcard(folder) ||
-      !NameFromWide(std::wstring_view(path).substr(folder_length), name_part) ||
-      !CompilePattern(name_part, search->pattern)) {
-    return kPathNotFound;
+  if (HasWideWildcard(folder) ||
+      !NameFromWide(std::wstring_view(path).substr(folder_length), name_part)) {
+    return ErrorCode(kPathNotFound);
   }
+  if (const std::uint16_t error = search_.Begin(name_part, attribute); error != 0) {
+    return ErrorCode(error);
+  }
+  auto* data = reinterpret_cast<WIN32_FIND_DATAW*>(find_data_);
   const std::wstring everything = folder + L"*";
-  search->find = ::FindFirstFileExW(everything.c_str(), FindExInfoBasic, &search->data,
-                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (search->find == INVALID_HANDLE_VALUE) {
+  const HANDLE find = ::FindFirstFileExW(everything.c_str(), FindExInfoBasic, data,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) {
+    search_.End();
     const DWORD err = ::GetLastError();
-    ThrowIfDeviceFailure(err, Request::kSearch);
-    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_NO_MORE_FILES) {
-      return kNoMoreFiles;  // a folder without entries: a drive's empty root
+    if (const std::uint8_t number = win32::DeviceFailureNumber(err, Request::kSearch);
+        number != 0) {
+      return DeviceFailure(number);
     }
-    return DosErrorCode(err);
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_NO_MORE_FILES) {
+      return ErrorCode(kNoMoreFiles);  // a folder without entries: a drive's empty root
+    }
+    return ErrorCode(DosErrorCode(err));
   }
-  search->have_data = true;
-  search_ = std::move(search);
-  if (++search_id_ == 0) {
-    search_id_ = 1;
-  }
+  find_ = find;
+  have_data_ = true;
   return Scan(transfer_area_);
 }
 
-std::uint16_t Win32Dos::FindNext() {
-  if (!search_ || ReadId(transfer_area_) != search_id_) {
-    return kNoMoreFiles;  // no search in progress, or it has ended
+Reply Win32Dos::FindNext() {
+  if (!search_.Owns(transfer_area_)) {
+    return ErrorCode(kNoMoreFiles);  // no search in progress, or it has ended
   }
   return Scan(transfer_area_);
 }
 
 // Takes entries until one passes the name conversion, the 8.3 test, the pattern and the
 // mask, and fills the record from the find data at once.
-std::uint16_t Win32Dos::Scan(std::uint8_t* record) {
+Reply Win32Dos::Scan(std::uint8_t* record) {
+  auto* data = reinterpret_cast<WIN32_FIND_DATAW*>(find_data_);
   for (;;) {
-    if (!search_->have_data && ::FindNextFileW(search_->find, &search_->data) == 0) {
+    if (!have_data_ && ::FindNextFileW(find_, data) == 0) {
       const DWORD err = ::GetLastError();
       EndSearch();
       if (err == ERROR_NO_MORE_FILES) {
-        return kNoMoreFiles;
+        return ErrorCode(kNoMoreFiles);
       }
-      const std::uint8_t number = win32::DeviceFailureNumber(err, Request::kRead);
-      throw DeviceFailure{number != 0 ? number : std::uint8_t{57}};
+      // A failed directory read is a device failure of the search request.
+      const std::uint8_t number = win32::DeviceFailureNumber(err, Request::kSearch);
+      return DeviceFailure(number != 0 ? number : kDeviceIoError);
     }
-    search_->have_data = false;
-    const WIN32_FIND_DATAW& data = search_->data;
-    const DWORD attributes = data.dwFileAttributes;
+    have_data_ = false;
+    const DWORD attributes = data->dwFileAttributes;
     if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
       continue;  // links and junctions are never found
     }
     std::string name;
-    if (!NameFromWide(data.cFileName, name) || !IsShortName(name) ||
-        !MatchesPattern(search_->pattern, name)) {
+    if (!NameFromWide(data->cFileName, name) || !search_.MatchesName(name)) {
       continue;
     }
-    const std::uint8_t mask = search_->mask;
-    const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if ((directory && (mask & kAttrDirectory) == 0) ||
-        ((attributes & FILE_ATTRIBUTE_HIDDEN) != 0 && (mask & kAttrHidden) == 0) ||
-        ((attributes & FILE_ATTRIBUTE_SYSTEM) != 0 && (mask & kAttrSystem) == 0)) {
+    Candidate candidate;
+    candidate.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    candidate.regular = !candidate.directory;
+    candidate.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    candidate.system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
+    if (!search_.Admits(candidate)) {
       continue;
     }
-    std::memset(record, 0, kRecordBytes);
-    std::memcpy(record + kRecordSearchId, &search_id_, sizeof search_id_);
-    record[kRecordAttr] = static_cast<std::uint8_t>(attributes & kDosAttributes);
-    std::uint16_t time = 0;
-    std::uint16_t date = 0;
-    PackTime(data.ftLastWriteTime, time, date);
-    PutWord(record + kRecordTime, time);
-    PutWord(record + kRecordDate, date);
-    const std::uint32_t size = directory                 ? 0
-                               : data.nFileSizeHigh != 0 ? 0xFFFFFFFFU
-                                                         : data.nFileSizeLow;
-    PutWord(record + kRecordSize, static_cast<std::uint16_t>(size));
-    PutWord(record + kRecordSize + 2, static_cast<std::uint16_t>(size >> 16));
-    std::memcpy(record + kRecordName, name.data(), name.size());
-    return 0;
+    const std::uint32_t size =
+        candidate.directory
+            ? 0
+            : DosSearch::ClampSize((static_cast<std::uint64_t>(data->nFileSizeHigh) << 32) |
+                                   data->nFileSizeLow);
+    search_.Fill(record, name, static_cast<std::uint8_t>(attributes & kDosAttributes),
+                 PackTime(data->ftLastWriteTime), size);
+    return {};
   }
 }
 
@@ -407,7 +361,7 @@ void Win32Dos::CompleteEntry(std::uint8_t*) {}
 
 Version Win32Dos::GetVersion() { return Version{5, 0}; }
 
-std::size_t Win32Dos::PathLimit() const { return MAX_PATH - 1; }
+std::size_t Win32Dos::PathLimit() const { return kPathLimit; }
 
 bool Win32Dos::GetBreak() { return break_on_; }
 
@@ -454,41 +408,24 @@ void Win32Dos::EndProcess(std::uint8_t code) { ::ExitProcess(code); }
 
 // Handles ----------------------------------------------------------------------------
 
-Win32Dos::Slot* Win32Dos::Find(std::uint16_t handle) {
-  if (handle >= kHandles || !slots_[handle].open) {
-    return nullptr;
-  }
-  return &slots_[handle];
-}
-
-int Win32Dos::FreeSlot() const {
-  for (int h = kFirstFileHandle; h < static_cast<int>(kHandles); ++h) {
-    if (!slots_[h].open) {
-      return h;
-    }
-  }
-  return -1;
-}
-
 // What an open and a create share: the host path for `name` and a free handle.
-std::uint16_t Win32Dos::PrepareOpen(const std::uint8_t* name, std::wstring& path, int& handle) {
-  if (!HostPath(name, path) || HasWildcard(path)) {
-    return kPathNotFound;
+Reply Win32Dos::PrepareOpen(const std::uint8_t* name, std::wstring& path, std::uint16_t& handle) {
+  if (!HostPath(name, path) || HasWideWildcard(path)) {
+    return ErrorCode(kPathNotFound);
   }
-  handle = FreeSlot();
-  return handle < 0 ? kTooManyOpen : 0;
+  return handles_.Reserve(handle);
 }
 
 Reply Win32Dos::Open(const std::uint8_t* name, std::uint8_t mode) {
   const std::uint8_t access = mode & 3;
   const std::uint8_t share = (mode >> 4) & 7;
   if (access == 3) {
-    return {kInvalidAccess, 0};
+    return ErrorCode(kInvalidAccess);
   }
   std::wstring path;
-  int handle = -1;
-  if (const std::uint16_t error = PrepareOpen(name, path, handle); error != 0) {
-    return {error, 0};
+  std::uint16_t handle = 0;
+  if (const Reply prepared = PrepareOpen(name, path, handle); prepared.error != 0) {
+    return prepared;
   }
   static constexpr DWORD kAccess[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
   // Compatibility, deny both, deny write, deny read, deny none; 5-7, which DOS defines
@@ -503,7 +440,7 @@ Reply Win32Dos::Open(const std::uint8_t* name, std::uint8_t mode) {
     write_protected = file != INVALID_HANDLE_VALUE;
   }
   if (file == INVALID_HANDLE_VALUE) {
-    return {OpenFailure(::GetLastError(), path), 0};
+    return OpenFailure(::GetLastError(), path);
   }
   // Regular files only; and the read-only attribute refuses write access even where the
   // process could write the file anyway (Wine run as root).
@@ -511,20 +448,19 @@ Reply Win32Dos::Open(const std::uint8_t* name, std::uint8_t mode) {
   if (!IsRegularFile(file, attributes) ||
       (access != 0 && (attributes & FILE_ATTRIBUTE_READONLY) != 0)) {
     ::CloseHandle(file);
-    return {kAccessDenied, 0};
+    return ErrorCode(kAccessDenied);
   }
-  slots_[handle] = Slot{file, true, access, write_protected, false, 0};
-  return {0, static_cast<std::uint32_t>(handle)};
+  return handles_.Install(handle, file, access, write_protected);
 }
 
 Reply Win32Dos::Create(const std::uint8_t* name, std::uint16_t attribute) {
   if ((attribute & (kAttrVolume | kAttrDirectory)) != 0) {
-    return {kAccessDenied, 0};
+    return ErrorCode(kAccessDenied);
   }
   std::wstring path;
-  int handle = -1;
-  if (const std::uint16_t error = PrepareOpen(name, path, handle); error != 0) {
-    return {error, 0};
+  std::uint16_t handle = 0;
+  if (const Reply prepared = PrepareOpen(name, path, handle); prepared.error != 0) {
+    return prepared;
   }
   const DWORD both = GENERIC_READ | GENERIC_WRITE;
   const DWORD wanted = attribute & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive);
@@ -536,148 +472,125 @@ Reply Win32Dos::Create(const std::uint8_t* name, std::uint16_t attribute) {
   if (file == INVALID_HANDLE_VALUE) {
     DWORD err = ::GetLastError();
     if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) {
-      return {OpenFailure(err, path), 0};  // a write-protected medium: 70
+      return OpenFailure(err, path);  // a write-protected medium: 70
     }
     // An existing file is cut only after it has been seen to be a writable regular file.
     file = OpenExisting(path, both, kShareBoth);
     if (file == INVALID_HANDLE_VALUE) {
-      return {OpenFailure(::GetLastError(), path), 0};
+      return OpenFailure(::GetLastError(), path);
     }
     if (!IsRegularFile(file, attributes) || (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
       ::CloseHandle(file);
-      return {kAccessDenied, 0};
+      return ErrorCode(kAccessDenied);
     }
     if (::SetEndOfFile(file) == 0) {  // a fresh handle stands at position 0
       err = ::GetLastError();
       ::CloseHandle(file);
-      ThrowIfDeviceFailure(err, Request::kWrite);
-      return {DosErrorCode(err), 0};
+      return FailureReply(err, Request::kWrite);
     }
   } else if (!IsRegularFile(file, attributes)) {
     ::CloseHandle(file);  // a device name such as NUL or CON
-    return {kAccessDenied, 0};
+    return ErrorCode(kAccessDenied);
   }
-  slots_[handle] = Slot{file, true, 2, false, false, 0};
-  return {0, static_cast<std::uint32_t>(handle)};
+  return handles_.Install(handle, file, 2);
 }
 
-std::uint16_t Win32Dos::Close(std::uint16_t handle) {
-  Slot* slot = Find(handle);
-  if (slot == nullptr) {
-    return kInvalidHandle;
+Reply Win32Dos::Close(std::uint16_t handle) {
+  Table::Slot slot;
+  if (const Reply released = handles_.Release(handle, slot); released.error != 0) {
+    return released;
   }
-  const HANDLE file = slot->file;
-  const bool standard = slot->standard;
-  *slot = Slot{};
-  if (!standard) {
-    ::CloseHandle(file);  // the standard handles stay open underneath
+  if (!slot.standard) {
+    ::CloseHandle(slot.native);  // the standard handles stay open underneath
   }
-  return 0;
+  return {};
 }
 
 // A file's position belongs to its DOS handle: the table keeps it and every transfer
 // names it (an OVERLAPPED offset on a synchronous handle), so a move of the pointer
 // costs no request of its own. The standard handles keep the host's position.
 Reply Win32Dos::Read(std::uint16_t handle, std::span<std::uint8_t> into) {
-  Slot* slot = Find(handle);
-  if (slot == nullptr) {
-    return {kInvalidHandle, 0};
+  Table::Slot* slot = nullptr;
+  if (const Reply checked = handles_.ForRead(handle, slot); checked.error != 0) {
+    return checked;
   }
-  if (slot->access == 1) {
-    return {kAccessDenied, 0};
+  if (slot->standard && !IsUsable(slot->native)) {
+    return {};  // no standard input at all: an empty one
   }
-  if (slot->standard && !IsUsable(slot->file)) {
-    return {0, 0};  // no standard input at all: an empty one
-  }
-  std::size_t done = 0;
-  while (done < into.size()) {
+  return Table::Transfer(*slot, into.size(), false, [&](std::size_t done) {
     DWORD n = 0;
     BOOL ok;
     if (slot->standard) {
-      ok = ::ReadFile(slot->file, into.data() + done, Chunk(into.size() - done), &n, nullptr);
+      ok = ::ReadFile(slot->native, into.data() + done, Chunk(into.size() - done), &n, nullptr);
     } else {
       OVERLAPPED at = At(slot->position + done);
-      ok = ::ReadFile(slot->file, into.data() + done, Chunk(into.size() - done), &n, &at);
+      ok = ::ReadFile(slot->native, into.data() + done, Chunk(into.size() - done), &n, &at);
     }
     if (ok == 0) {
       const DWORD err = ::GetLastError();
       if (err == ERROR_HANDLE_EOF || err == ERROR_BROKEN_PIPE) {
-        break;  // the end of the file, or of a pipe
+        return Step{Step::Outcome::kEnd, 0, {}};  // the end of the file, or of a pipe
       }
-      ThrowIfDeviceFailure(err, Request::kRead);  // a locked range: 70
-      return {DosErrorCode(err), 0};
+      return Step{Step::Outcome::kFailed, 0, FailureReply(err, Request::kRead)};  // a lock: 70
     }
     if (n == 0) {
-      break;
+      return Step{Step::Outcome::kEnd, 0, {}};
     }
-    done += n;
-  }
-  slot->position += done;
-  return {0, static_cast<std::uint32_t>(done)};
+    return Step{Step::Outcome::kMoved, n, {}};
+  });
 }
 
 Reply Win32Dos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) {
-  Slot* slot = Find(handle);
-  if (slot == nullptr) {
-    return {kInvalidHandle, 0};
+  Table::Slot* slot = nullptr;
+  if (const Reply checked = handles_.ForWrite(handle, slot);
+      checked.error != 0 || checked.Failed()) {
+    return checked;
   }
-  if (slot->access == 0) {
-    return {kAccessDenied, 0};
-  }
-  if (slot->write_protected) {
-    throw DeviceFailure{70};
-  }
-  if (slot->standard && !IsUsable(slot->file)) {
-    return {0, static_cast<std::uint32_t>(from.size())};  // no standard output: dropped
+  if (slot->standard && !IsUsable(slot->native)) {
+    return Reply{0, 0, static_cast<std::uint32_t>(from.size())};  // no standard output: dropped
   }
   if (from.empty()) {
     // A zero-byte write sets the end of the file at the current position.
     if (slot->standard) {
-      return {0, 0};
+      return {};
     }
     LARGE_INTEGER at{};
     at.QuadPart = static_cast<LONGLONG>(slot->position);
-    if (::SetFilePointerEx(slot->file, at, nullptr, FILE_BEGIN) == 0 ||
-        ::SetEndOfFile(slot->file) == 0) {
+    if (::SetFilePointerEx(slot->native, at, nullptr, FILE_BEGIN) == 0 ||
+        ::SetEndOfFile(slot->native) == 0) {
       const DWORD err = ::GetLastError();
-      ThrowIfDeviceFailure(err, Request::kWrite);
-      return {IsDiskFull(err) ? kDiskFull : DosErrorCode(err), 0};
+      if (const std::uint8_t number = win32::DeviceFailureNumber(err, Request::kWrite);
+          number != 0) {
+        return DeviceFailure(number);
+      }
+      return ErrorCode(IsDiskFull(err) ? kDiskFull : DosErrorCode(err));
     }
-    return {0, 0};
+    return {};
   }
-  std::size_t done = 0;
-  while (done < from.size()) {
+  return Table::Transfer(*slot, from.size(), true, [&](std::size_t done) {
     DWORD n = 0;
     BOOL ok;
     if (slot->standard) {
-      ok = ::WriteFile(slot->file, from.data() + done, Chunk(from.size() - done), &n, nullptr);
+      ok = ::WriteFile(slot->native, from.data() + done, Chunk(from.size() - done), &n, nullptr);
     } else {
       OVERLAPPED at = At(slot->position + done);
-      ok = ::WriteFile(slot->file, from.data() + done, Chunk(from.size() - done), &n, &at);
+      ok = ::WriteFile(slot->native, from.data() + done, Chunk(from.size() - done), &n, &at);
     }
     if (ok != 0 && n > 0) {
-      done += n;
-      continue;
+      return Step{Step::Outcome::kMoved, n, {}};
     }
     const DWORD err = ok != 0 ? ERROR_DISK_FULL : ::GetLastError();
     if (IsDiskFull(err) || err == ERROR_BROKEN_PIPE || err == ERROR_NO_DATA) {
-      break;  // the disk is full: a short count
+      return Step{Step::Outcome::kEnd, 0, {}};  // the disk is full: a short count
     }
-    ThrowIfDeviceFailure(err, Request::kWrite);  // a locked range: 70
-    if (done > 0) {
-      break;
-    }
-    return {DosErrorCode(err), 0};
-  }
-  slot->position += done;
-  return {0, static_cast<std::uint32_t>(done)};
+    return Step{Step::Outcome::kFailed, 0, FailureReply(err, Request::kWrite)};  // a lock: 70
+  });
 }
 
-// Positions are 32-bit and wrap as DOS's do; a position before the start cannot arise.
 Reply Win32Dos::Seek(std::uint16_t handle, Origin origin, std::int32_t offset) {
-  Slot* slot = Find(handle);
+  Table::Slot* slot = handles_.Find(handle);
   if (slot == nullptr) {
-    return {kInvalidHandle, 0};
+    return ErrorCode(kInvalidHandle);
   }
   if (slot->standard) {
     static constexpr DWORD kMethod[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
@@ -686,32 +599,22 @@ Reply Win32Dos::Seek(std::uint16_t handle, Origin origin, std::int32_t offset) {
                             ? static_cast<LONGLONG>(static_cast<std::uint32_t>(offset))
                             : offset;
     LARGE_INTEGER at{};
-    if (!IsUsable(slot->file) ||
-        ::SetFilePointerEx(slot->file, distance, &at, kMethod[static_cast<int>(origin)]) == 0) {
-      return {0, 0};  // a pipe or a console has no position
+    if (!IsUsable(slot->native) ||
+        ::SetFilePointerEx(slot->native, distance, &at, kMethod[static_cast<int>(origin)]) == 0) {
+      return {};  // a pipe or a console has no position
     }
-    return {0, static_cast<std::uint32_t>(at.QuadPart)};
+    return Reply{0, 0, static_cast<std::uint32_t>(at.QuadPart)};
   }
-  std::uint32_t base = 0;
-  if (origin == Origin::kCurrent) {
-    base = static_cast<std::uint32_t>(slot->position);
-  } else if (origin == Origin::kEnd) {
+  std::uint32_t end = 0;
+  if (origin == Origin::kEnd) {
     LARGE_INTEGER size{};
-    if (::GetFileSizeEx(slot->file, &size) == 0) {
-      ThrowIfDeviceFailure(::GetLastError(), Request::kSeek);
-      throw DeviceFailure{57};
+    if (::GetFileSizeEx(slot->native, &size) == 0) {
+      const std::uint8_t number = win32::DeviceFailureNumber(::GetLastError(), Request::kSeek);
+      return DeviceFailure(number != 0 ? number : kDeviceIoError);
     }
-    base = static_cast<std::uint32_t>(size.QuadPart);
+    end = static_cast<std::uint32_t>(size.QuadPart);
   }
-  const std::uint32_t target = base + static_cast<std::uint32_t>(offset);
-  slot->position = target;
-  return {0, target};
+  return Table::Seek(*slot, origin, offset, end);
 }
-
-}  // namespace platform
-
-namespace platform {
-
-std::unique_ptr<Dos> MakeHostDos() { return std::make_unique<Win32Dos>(); }
 
 }  // namespace platform

@@ -82,10 +82,11 @@ std::uint16_t DosErrorCode(std::uint32_t err) {
   }
 }
 
-void ThrowIfDeviceFailure(std::uint32_t err, Request request) {
+Reply FailureReply(std::uint32_t err, Request request) {
   if (const std::uint8_t number = DeviceFailureNumber(err, request); number != 0) {
-    throw DeviceFailure{number};
+    return DeviceFailure(number);
   }
+  return ErrorCode(DosErrorCode(err));
 }
 
 }  // namespace platform::win32

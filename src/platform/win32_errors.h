@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/dos.h"
+
 namespace platform::win32 {
 
 /// What a failed request meets on this host.
@@ -21,7 +23,7 @@ std::uint8_t DeviceFailureNumber(std::uint32_t err, Request request);
 /// every other code 5.
 std::uint16_t DosErrorCode(std::uint32_t err);
 
-/// Throws DeviceFailure when `err` is one during `request`.
-void ThrowIfDeviceFailure(std::uint32_t err, Request request);
+/// The reply for a request that failed with `err`: its device failure, or its DOS code.
+Reply FailureReply(std::uint32_t err, Request request);
 
 }  // namespace platform::win32

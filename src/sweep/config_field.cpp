@@ -4,6 +4,7 @@
 namespace sweep {
 namespace {
 constexpr std::uint8_t kNul = 0;
+constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kReturn = 13;
 constexpr std::uint8_t kCtrlZ = 26;
@@ -56,30 +57,35 @@ ConfigField::Step ConfigField::Take(std::uint8_t byte) {
       break;
     }
   }
-  if (collected_.size() == kMaxStringLength) {
+  if (collected_ == capacity_) {
     return Step::kTooLong;
   }
-  collected_.push_back(static_cast<char>(byte));
+  into_[collected_++] = byte;
   return Step::kMore;
 }
 
-std::uint8_t ConfigField::Finish(std::string& field) {
+std::uint8_t ConfigField::Finish(std::size_t& first, std::size_t& length) const {
   if (phase_ == Phase::kLeadingBlanks) {
     return 62;  // nothing but blanks before the end of the data
   }
-  std::string_view text = collected_;
+  std::size_t begin = 0;
+  std::size_t end = collected_;
   if (phase_ == Phase::kUnquoted) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    text.remove_prefix(first == std::string_view::npos ? text.size() : first);
-    const std::size_t last = text.find_last_not_of(' ');
-    text = text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+    while (begin < end && (into_[begin] == kBlank || into_[begin] == kTab)) {
+      ++begin;
+    }
+    while (end > begin && into_[end - 1] == kBlank) {
+      --end;
+    }
   }
-  field.assign(text);
+  first = begin;
+  length = end - begin;
   return 0;
 }
 
-ConfigFieldResult ReadConfigField(std::span<const std::uint8_t> data) {
-  ConfigField reader;
+ConfigFieldResult ReadConfigField(std::span<const std::uint8_t> data,
+                                  std::span<std::uint8_t> into) {
+  ConfigField reader(into);
   ConfigFieldResult result;
   ConfigField::Step step = ConfigField::Step::kMore;
   while (step == ConfigField::Step::kMore && result.bytes_taken < data.size()) {
@@ -89,7 +95,12 @@ ConfigFieldResult ReadConfigField(std::span<const std::uint8_t> data) {
     result.error = 14;
     return result;
   }
-  result.error = reader.Finish(result.field);
+  std::size_t first = 0;
+  std::size_t length = 0;
+  result.error = reader.Finish(first, length);
+  if (result.error == 0) {
+    result.field = {into.data() + first, length};
+  }
   return result;
 }
 

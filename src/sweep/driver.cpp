@@ -1,6 +1,4 @@
 // The sweep driver: configuration, banner, the walk of MailDir\*.MSG, closing texts.
-#include <array>
-
 #include "sweep/config_field.h"
 #include "sweep/sweep.h"
 
@@ -9,40 +7,55 @@ namespace {
 
 constexpr std::uint8_t kBackslash = 92;
 constexpr std::size_t kConfigChunk = 512;
-constexpr const char kConfigName[] = "MSGSWEEP.CFG";
+constexpr std::uint8_t kConfigName[] = "MSGSWEEP.CFG";
 
 // Step 2: opening the configuration file by its bare name, for reading.
 void OpenConfig(SweepState& s) {
-  const platform::Reply reply = s.dos.Open(reinterpret_cast<const std::uint8_t*>(kConfigName), 0);
+  const platform::Reply reply = s.dos.Open(kConfigName, 0);
+  if (reply.Failed()) {
+    Raise(s, reply.device);
+    return;
+  }
   switch (reply.error) {
     case 0:
       s.ConfigHandle = static_cast<std::uint16_t>(reply.value);
       s.ConfigOpen = true;
       return;
     case 3:
-      throw Failure{76};
+      Raise(s, 76);
+      return;
     case 5:
-      throw Failure{75};
+      Raise(s, 75);
+      return;
     case 32:  // sharing violation
     case 33:  // lock violation
-      throw Failure{70};
+      Raise(s, 70);
+      return;
     default:
-      throw Failure{53};
+      Raise(s, 53);
+      return;
   }
 }
 
-// Step 3: the first field, read only as far as its end.
+// Step 3: the first field, read only as far as its end. It is collected in the free part
+// of the string space and becomes MailDir where it lies.
 void ReadConfig(SweepState& s) {
-  ConfigField field;
-  std::array<std::uint8_t, kConfigChunk> chunk{};
+  ConfigField field(s.Strings.Scratch());
+  std::uint8_t chunk[kConfigChunk];
   ConfigField::Step step = ConfigField::Step::kMore;
   while (step == ConfigField::Step::kMore) {
     const platform::Reply reply = s.dos.Read(s.ConfigHandle, chunk);
+    if (reply.Failed()) {
+      Raise(s, reply.device);
+      return;
+    }
     if (reply.error == 32 || reply.error == 33) {
-      throw Failure{70};
+      Raise(s, 70);
+      return;
     }
     if (reply.error != 0) {
-      throw Failure{75};
+      Raise(s, 75);
+      return;
     }
     if (reply.value == 0) {
       break;  // the end of the file
@@ -52,106 +65,166 @@ void ReadConfig(SweepState& s) {
     }
   }
   if (step == ConfigField::Step::kTooLong) {
-    throw Failure{14};
+    Raise(s, 14);
+    return;
   }
-  std::string text;
-  if (const std::uint8_t error = field.Finish(text); error != 0) {
-    throw Failure{error};
+  std::size_t first = 0;
+  std::size_t length = 0;
+  if (const std::uint8_t error = field.Finish(first, length); error != 0) {
+    Raise(s, error);
+    return;
   }
-  s.MailDir = String(text);
+  if (!s.Strings.Commit(s.MailDir, first, length)) {
+    Raise(s, 14);
+  }
 }
 
 // Step 4.
 void CloseConfig(SweepState& s) {
   s.ConfigOpen = false;
-  s.dos.Close(s.ConfigHandle);
+  const platform::Reply reply = s.dos.Close(s.ConfigHandle);
+  if (reply.Failed()) {
+    Raise(s, reply.device);
+  }
 }
 
 // Steps 2 to 5.
 void Configure(SweepState& s) {
   At(s, kLineMain);
   OpenConfig(s);
+  if (Leaving(s)) {
+    return;
+  }
   ReadConfig(s);
+  if (Leaving(s)) {
+    return;
+  }
   CloseConfig(s);
+  if (Leaving(s)) {
+    return;
+  }
   if (s.MailDir.Empty()) {
-    throw Failure{5};  // the separator rule has no last byte to take
+    Raise(s, 5);  // the separator rule has no last byte to take
+    return;
   }
   if (s.MailDir[s.MailDir.Length() - 1] != kBackslash) {
-    s.MailDir = Join({s.MailDir.View(), "\\"});
+    Set(s, s.MailDir, {s.MailDir, "\\"});
   }
+}
+
+// One console line of the driver: MsgText = the pieces; PrintLine.
+void Say(SweepState& s, Line line, std::initializer_list<dosfile::Piece> pieces) {
+  At(s, line);
+  Set(s, s.MsgText, pieces);
+  if (Leaving(s)) {
+    return;
+  }
+  PrintLine(s);
 }
 
 // Steps 6 to 15.
 void SweepDirectory(SweepState& s) {
-  At(s, kLineMain);
-  s.MsgText = String(kBannerText);
-  PrintLine(s);
-  At(s, kLineMain);
-  s.MsgText = String();
-  PrintLine(s);
-  At(s, kLineMain);
-  s.MsgText = Join({"Processing ", s.MailDir.View(), " ..."});
-  PrintLine(s);
-  At(s, kLineMain);
-  s.MsgText = String();
-  PrintLine(s);
+  Say(s, kLineMain, {kBannerText});
+  if (Leaving(s)) {
+    return;
+  }
+  Say(s, kLineMain, {});
+  if (Leaving(s)) {
+    return;
+  }
+  Say(s, kLineMain, {"Processing ", s.MailDir, " ..."});
+  if (Leaving(s)) {
+    return;
+  }
+  Say(s, kLineMain, {});
+  if (Leaving(s)) {
+    return;
+  }
 
   At(s, kLineMain);
-  s.BellText = String("\a");
-  s.EntryName = String(12, ' ');
-  s.HeaderBuffer = String(190, ' ');
-  s.SearchSpec = Join({s.MailDir.View(), "*.MSG"});
+  Set(s, s.BellText, {"\a"});
+  if (Leaving(s)) {
+    return;
+  }
+  if (!s.Strings.Fill(s.EntryName, 12, ' ')) {
+    Raise(s, 14);
+  }
+  if (Leaving(s)) {
+    return;
+  }
+  if (!s.Strings.Fill(s.HeaderBuffer, 190, ' ')) {
+    Raise(s, 14);
+  }
+  if (Leaving(s)) {
+    return;
+  }
+  Set(s, s.SearchSpec, {s.MailDir, "*.MSG"});
+  if (Leaving(s)) {
+    return;
+  }
   s.SearchAttr = 0;
 
   At(s, kLineMain);
   dosfile::FindFirst(s.SearchSpec, s.SearchAttr, s.IoStatus);
+  if (Leaving(s)) {
+    return;
+  }
   if (s.IoStatus != 0) {
-    At(s, kLineHeader);
-    s.MsgText = String();
-    PrintLine(s);
-    At(s, kLineHeader);
-    s.MsgText = Join({s.BellText.View(), "** No Files **"});
-    PrintLine(s);
-    At(s, kLineHeader);
-    s.MsgText = String();
-    PrintLine(s);
+    Say(s, kLineHeader, {});
+    if (Leaving(s)) {
+      return;
+    }
+    Say(s, kLineHeader, {s.BellText, "** No Files **"});
+    if (Leaving(s)) {
+      return;
+    }
+    Say(s, kLineHeader, {});
     return;
   }
   ProcessFile(s);
+  if (Leaving(s)) {
+    return;
+  }
   for (;;) {
     At(s, kLineMain);
     dosfile::FindNext(s.IoStatus);
+    if (Leaving(s)) {
+      return;
+    }
     if (s.IoStatus != 0) {
       break;
     }
     ProcessFile(s);
+    if (Leaving(s)) {
+      return;
+    }
   }
-  At(s, kLineHeader);
-  s.MsgText = String();
-  PrintLine(s);
-  At(s, kLineHeader);
-  s.MsgText = String("End of Scan ");
-  PrintLine(s);
+  Say(s, kLineHeader, {});
+  if (Leaving(s)) {
+    return;
+  }
+  Say(s, kLineHeader, {"End of Scan "});
 }
 
-// Step 16: writes nothing and cannot fail.
+constexpr std::uint8_t kKeyPrompt[] = "\r\nHit any key to return to system";
+constexpr std::uint8_t kCrLf[] = "\r\n";
+constexpr std::uint8_t kOldDos[] = "\r\nRequires DOS 2.10 or later\r\n";
+
+// Step 16: writes nothing and cannot fail; a device failure here has nowhere to go.
 void Finish(SweepState& s) {
   At(s, kLineFinish);
   if (s.ConfigOpen) {
     s.ConfigOpen = false;
-    try {
-      s.dos.Close(s.ConfigHandle);
-    } catch (const platform::DeviceFailure&) {  // NOLINT(bugprone-empty-catch)
-    }
+    s.dos.Close(s.ConfigHandle);
   }
   if (s.Trap.fatal && s.dos.ConsoleIsInteractive()) {
-    try {
-      dosfile::ConWrite(String("\r\nHit any key to return to system"));
+    dosfile::ConWriteBytes({kKeyPrompt, sizeof kKeyPrompt - 1});
+    if (dosfile::TakeDeviceFailure() == 0) {
       s.dos.WaitForKey();
-      dosfile::ConWrite(String("\r\n"));
-    } catch (...) {  // NOLINT(bugprone-empty-catch): the run is ending either way
+      dosfile::ConWriteBytes({kCrLf, sizeof kCrLf - 1});
     }
   }
+  dosfile::TakeDeviceFailure();
   s.dos.SetBreak(s.BreakWasOn);
   s.dos.EndProcess(0);
 }
@@ -160,8 +233,12 @@ void Finish(SweepState& s) {
 
 void PrintLine(SweepState& s) {
   At(s, kLineMain);
-  String work = Join({s.MsgText.View(), "\r\n"});
-  dosfile::ConWrite(work);
+  Set(s, s.PrintWork, {s.MsgText, "\r\n"});
+  if (Leaving(s)) {
+    return;
+  }
+  dosfile::ConWrite(s.PrintWork);
+  s.Strings.Clear(s.PrintWork);
 }
 
 void PrintText(SweepState& s) {
@@ -176,7 +253,8 @@ void Run(SweepState& s) {
     return;
   }
   if (version.major == 2 && version.minor < 10) {
-    dosfile::ConWrite(String("\r\nRequires DOS 2.10 or later\r\n"));
+    dosfile::ConWriteBytes({kOldDos, sizeof kOldDos - 1});
+    dosfile::TakeDeviceFailure();
     s.dos.EndProcess(0);
     return;
   }
@@ -186,30 +264,19 @@ void Run(SweepState& s) {
   At(s, kLineInstall);
   s.Trap.installed = true;
 
-  Resume next = Resume::kFinish;
-  try {
-    Configure(s);
-    next = Resume::kBanner;
-  } catch (const Unwind& unwind) {
-    next = unwind.to;
-  } catch (...) {
-    next = TrapCurrentFailure(s);
-  }
-  while (next == Resume::kBanner) {
-    next = Resume::kFinish;
-    try {
-      SweepDirectory(s);
-    } catch (const Unwind& unwind) {
-      next = unwind.to;
-    } catch (...) {
-      next = TrapCurrentFailure(s);
-    }
+  Configure(s);
+  // Error 53 resumes at the banner step; every other failure at the finish step.
+  bool banner = s.Trap.resume != Resume::kFinish;
+  while (banner) {
+    s.Trap.resume = Resume::kNone;
+    SweepDirectory(s);
+    banner = Leaving(s) && s.Trap.resume == Resume::kBanner;
   }
   Finish(s);
 }
 
-void Run(platform::Dos& dos) {
-  SweepState s(dos);
+void Run(platform::Dos& dos, std::span<std::uint8_t> string_area) {
+  SweepState s(dos, string_area);
   Run(s);
 }
 

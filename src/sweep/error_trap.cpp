@@ -1,151 +1,203 @@
-// ErrorTrap: the one failure handler of the run, its report and the fatal report.
-#include <array>
-#include <cstdio>
-#include <new>
-
+// ErrorTrap: the one failure handler of the run, its report and the fatal report; and
+// the way a failure reaches it.
+#include "sweep/config_field.h"
 #include "sweep/sweep.h"
 
 namespace sweep {
 namespace {
-
-constexpr std::string_view kCrLf = "\r\n";
 
 void Resumed(SweepState& s) {
   s.Trap.error = 0;
   s.Trap.handling = false;
 }
 
-// Writes straight to the console service; a failure here has nowhere left to go.
-void WriteRaw(std::string_view bytes) {
-  try {
-    dosfile::ConWrite(String(bytes));
-  } catch (...) {  // NOLINT(bugprone-empty-catch): the fatal path cannot report further
+// Appends `text` to `report` at `at`, as far as it has room.
+void Append(char* report, std::size_t size, std::size_t& at, std::string_view text) {
+  for (std::size_t i = 0; i < text.size() && at < size; ++i) {
+    report[at++] = text[i];
   }
 }
 
-// The run-time error number of the exception in flight, 0 when it carries none.
-std::uint8_t NumberOfCurrentFailure() {
-  try {
-    throw;
-  } catch (const Failure& failure) {
-    return failure.number;
-  } catch (const platform::DeviceFailure& failure) {
-    return failure.number;
-  } catch (const std::bad_alloc&) {
-    return 14;  // out of string space
-  } catch (const Unwind&) {
-    throw;
-  } catch (...) {
-    return 0;
+DecimalText Decimal(std::uint32_t magnitude, char sign) {
+  char digits[10];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  DecimalText text;
+  if (sign != 0) {
+    text.bytes[text.length++] = sign;
   }
+  while (n > 0) {
+    text.bytes[text.length++] = digits[--n];
+  }
+  return text;
 }
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kUnprintable = "Unprintable error";
+constexpr std::string_view kInLine = " in line ";
+constexpr std::string_view kOfModule = " of module MSGSWEEP at address ";
+
+char HexDigit(unsigned value) { return "0123456789ABCDEF"[value & 15]; }
 
 }  // namespace
 
 std::string_view ErrorText(std::uint8_t number) {
+  using namespace std::string_view_literals;
   switch (number) {
     case 5:
-      return "Illegal function call";
+      return "Illegal function call"sv;
     case 6:
-      return "Overflow";
+      return "Overflow"sv;
     case 13:
-      return "Type mismatch";
+      return "Type mismatch"sv;
     case 14:
-      return "Out of string space";
+      return "Out of string space"sv;
     case 25:
-      return "Device fault";
+      return "Device fault"sv;
     case 53:
-      return "File not found";
+      return "File not found"sv;
     case 57:
-      return "Device I/O error";
+      return "Device I/O error"sv;
     case 62:
-      return "Input past end of file";
+      return "Input past end of file"sv;
     case 68:
-      return "Device unavailable";
+      return "Device unavailable"sv;
     case 70:
-      return "Permission denied";
+      return "Permission denied"sv;
     case 71:
-      return "Disk not ready";
+      return "Disk not ready"sv;
     case 72:
-      return "Disk-media error";
+      return "Disk-media error"sv;
     case 75:
-      return "Path/File access error";
+      return "Path/File access error"sv;
     case 76:
-      return "Path not found";
+      return "Path not found"sv;
     default:
       return {};
   }
 }
 
-std::string SignedDecimal(std::int32_t value) {
-  const auto magnitude =
-      value < 0 ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
-  std::string text(1, value < 0 ? '-' : ' ');
-  text.append(std::to_string(magnitude));
-  return text;
+DecimalText SignedDecimal(std::int32_t value) {
+  const std::uint32_t magnitude =
+      value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  return Decimal(magnitude, value < 0 ? '-' : ' ');
 }
 
-Resume TrapCurrentFailure(SweepState& s) {
-  const std::uint8_t number = NumberOfCurrentFailure();
-  if (number == 0 || s.Trap.handling) {
-    FatalReport(s, number, s.CurrentLine);
-    return Resume::kFinish;
+DecimalText PlainDecimal(std::uint32_t value) { return Decimal(value, 0); }
+
+void Raise(SweepState& s, std::uint8_t number) {
+  if (number == platform::kMachineryFault || s.Trap.handling) {
+    // Not trapped again: a failure of the trap's own report, or of the machinery.
+    FatalReport(s, number == platform::kMachineryFault ? 0 : number, s.CurrentLine);
+    s.Trap.resume = Resume::kFinish;
+    return;
   }
-  return ErrorTrap(s, number);
+  ErrorTrap(s, number);
 }
 
-Resume ErrorTrap(SweepState& s, std::uint8_t number) {
+bool Leaving(SweepState& s) {
+  if (const std::uint8_t number = dosfile::TakeDeviceFailure(); number != 0) {
+    Raise(s, number);
+  }
+  return s.Trap.resume != Resume::kNone;
+}
+
+void Set(SweepState& s, String& target, std::initializer_list<dosfile::Piece> pieces) {
+  if (dosfile::StringSpace::LengthOf(pieces) > kMaxStringLength ||
+      !s.Strings.Assign(target, pieces)) {
+    Raise(s, 14);  // out of string space
+  }
+}
+
+void ErrorTrap(SweepState& s, std::uint8_t number) {
   s.Trap.handling = true;
   s.Trap.error = number;
   s.Trap.error_line = s.CurrentLine;
   if (number == 13) {
-    Resumed(s);
-    return Resume::kNameTestEnd;
+    Resumed(s);  // the run goes on at the name-test end
+    return;
   }
   if (number == 53) {
-    s.MailDir = String();
+    s.Strings.Clear(s.MailDir);
     if (s.ConfigOpen) {
       s.ConfigOpen = false;
       s.dos.Close(s.ConfigHandle);
     }
     Resumed(s);
-    return Resume::kBanner;
+    s.Trap.resume = Resume::kBanner;
+    return;
   }
-  try {
-    At(s, kLineHeader);
-    s.MsgText = String();
-    PrintLine(s);
-    At(s, kLineHeader);
-    s.MsgText = Join({s.BellText.View(), " Unexpected Error ", SignedDecimal(s.Trap.error)});
-    PrintText(s);
-    At(s, kLineHeader);
-    s.MsgText = Join({" at ", SignedDecimal(s.Trap.error_line)});
-    PrintLine(s);
-    At(s, kLineHeader);
-    s.MsgText = String();
-    PrintLine(s);
-  } catch (...) {
-    // A failure during the report is not trapped again.
-    FatalReport(s, NumberOfCurrentFailure(), s.CurrentLine);
-    return Resume::kFinish;
+  // A failure during the report is not trapped again: Raise writes the fatal report.
+  At(s, kLineHeader);
+  Set(s, s.MsgText, {});
+  if (Leaving(s)) {
+    return;
+  }
+  PrintLine(s);
+  if (Leaving(s)) {
+    return;
+  }
+  At(s, kLineHeader);
+  Set(s, s.MsgText, {s.BellText, " Unexpected Error ", SignedDecimal(s.Trap.error).View()});
+  if (Leaving(s)) {
+    return;
+  }
+  PrintText(s);
+  if (Leaving(s)) {
+    return;
+  }
+  At(s, kLineHeader);
+  Set(s, s.MsgText, {" at ", SignedDecimal(s.Trap.error_line).View()});
+  if (Leaving(s)) {
+    return;
+  }
+  PrintLine(s);
+  if (Leaving(s)) {
+    return;
+  }
+  At(s, kLineHeader);
+  Set(s, s.MsgText, {});
+  if (Leaving(s)) {
+    return;
+  }
+  PrintLine(s);
+  if (Leaving(s)) {
+    return;
   }
   Resumed(s);
-  return Resume::kFinish;
+  s.Trap.resume = Resume::kFinish;
 }
 
 void FatalReport(SweepState& s, std::uint8_t number, std::uint16_t line) {
   s.Trap.fatal = true;
   std::string_view text = ErrorText(number);
   if (text.empty()) {
-    text = "Unprintable error";
+    text = kUnprintable;
   }
   // The failing code's location: this host has no segments, so the line stands in.
-  std::array<char, 10> address{};
-  std::snprintf(address.data(), address.size(), "%04X:%04X", 0U, static_cast<unsigned>(line));
-  std::string report;
-  report.append(kCrLf).append(text).append(" in line ").append(std::to_string(line));
-  report.append(" of module MSGSWEEP at address ").append(address.data()).append(kCrLf);
-  WriteRaw(report);
+  const char address[] = {'0',
+                          '0',
+                          '0',
+                          '0',
+                          ':',
+                          HexDigit(line >> 12),
+                          HexDigit(line >> 8),
+                          HexDigit(line >> 4),
+                          HexDigit(line)};
+  char report[128];
+  std::size_t at = 0;
+  Append(report, sizeof report, at, kCrLf);
+  Append(report, sizeof report, at, text);
+  Append(report, sizeof report, at, kInLine);
+  Append(report, sizeof report, at, PlainDecimal(line).View());
+  Append(report, sizeof report, at, kOfModule);
+  Append(report, sizeof report, at, {address, sizeof address});
+  Append(report, sizeof report, at, kCrLf);
+  dosfile::ConWriteBytes({reinterpret_cast<const std::uint8_t*>(report), at});
+  dosfile::TakeDeviceFailure();  // the fatal path cannot report further
 }
 
 }  // namespace sweep

@@ -12,6 +12,8 @@ constexpr std::size_t kHighAttr = 187;
 constexpr std::uint8_t kReceived = 4;
 constexpr std::uint8_t kSent = 8;
 constexpr std::uint8_t kInTransit = 32;
+constexpr std::string_view kStripped = "Stripping #";
+constexpr std::string_view kNotWritten = "Write failed #";
 
 }  // namespace
 
@@ -19,6 +21,9 @@ void ProcessFile(SweepState& s) {
   At(s, kLineMain);
   dosfile::FoundName(s.EntryName, s.NameLength);
   CheckName(s);
+  if (Leaving(s)) {
+    return;
+  }
   At(s, kLineMain);
   if (s.SkipEntry) {
     return;
@@ -26,15 +31,24 @@ void ProcessFile(SweepState& s) {
   const std::int16_t access = 2;  // read and write
   const std::int16_t share = 0;   // compatibility mode
   dosfile::FOpen(s.FullPath, access, share, s.MsgHandle, s.OpenStatus);
+  if (Leaving(s)) {
+    return;
+  }
   if (s.OpenStatus != 0) {
     return;  // gone, read-only or held elsewhere: left alone, and nothing to close
   }
   At(s, kLineHeader);
   dosfile::FRead(s.MsgHandle, s.HeaderBuffer, s.ReadCount, s.IoStatus);
+  if (Leaving(s)) {
+    return;
+  }
   // A file shorter than the header, or one whose read failed, is never written: the
   // decision would rest on bytes the previous entry left in the buffer.
   if (s.IoStatus == 0 && static_cast<std::size_t>(s.ReadCount) == kHeaderBytes) {
     CheckAttributes(s);
+    if (Leaving(s)) {
+      return;
+    }
   }
   At(s, kLineMain);
   dosfile::FClose(s.MsgHandle);
@@ -43,25 +57,29 @@ void ProcessFile(SweepState& s) {
 void CheckName(SweepState& s) {
   At(s, kLineMain);
   const std::size_t length = s.NameLength > 0 ? static_cast<std::size_t>(s.NameLength) : 0;
-  const std::string_view found = s.EntryName.View().substr(0, length);
-  s.FullPath = Join({s.MailDir.View(), found});
+  Set(s, s.FullPath, {s.MailDir, dosfile::Piece(s.EntryName, length)});
+  if (Leaving(s)) {
+    return;
+  }
   s.SkipEntry = true;
-  s.NumberText = String(found.substr(0, found.find('.')));
-  try {
-    const NumberReading reading = ReadMessageNumber(s.NumberText.View());
-    if (reading.error != 0) {
-      throw Failure{reading.error};
+  std::size_t dot = 0;
+  while (dot < length && s.EntryName[dot] != '.') {
+    ++dot;
+  }
+  Set(s, s.NumberText, {dosfile::Piece(s.EntryName, dot)});
+  if (Leaving(s)) {
+    return;
+  }
+  const NumberReading reading = ReadMessageNumber(s.NumberText.View());
+  if (reading.error != 0) {
+    Raise(s, reading.error);  // 13 goes on at the name-test end below, with SkipEntry set
+    if (Leaving(s)) {
+      return;
     }
+  } else {
     s.MsgNumber = reading.value;
     if (s.MsgNumber > 0) {
       s.SkipEntry = false;
-    }
-  } catch (const Unwind&) {
-    throw;
-  } catch (...) {
-    const Resume resume = TrapCurrentFailure(s);
-    if (resume != Resume::kNameTestEnd) {
-      throw Unwind{resume};
     }
   }
   At(s, kLineHeader);  // the name-test end
@@ -87,10 +105,16 @@ void StripInTransit(SweepState& s) {
   }
   s.LowAttr &= 0xDF;
   WriteHeader(s);
+  if (Leaving(s)) {
+    return;
+  }
   At(s, kLineHeader);
   // Only a write of the whole header counts as done.
   const bool written = s.IoStatus == 0 && static_cast<std::size_t>(s.WriteCount) == kHeaderBytes;
-  s.MsgText = Join({written ? "Stripping #" : "Write failed #", s.NumberText.View()});
+  Set(s, s.MsgText, {written ? kStripped : kNotWritten, s.NumberText});
+  if (Leaving(s)) {
+    return;
+  }
   PrintLine(s);
 }
 
@@ -98,6 +122,9 @@ void WriteHeader(SweepState& s) {
   At(s, kLineHeader);
   const std::int32_t first_byte = 1;
   dosfile::FSeek(s.MsgHandle, first_byte);
+  if (Leaving(s)) {
+    return;
+  }
   s.HeaderBuffer[kLowAttr] = s.LowAttr;
   s.HeaderBuffer[kHighAttr] = s.HighAttr;
   s.WriteCount = 0;

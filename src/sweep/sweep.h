@@ -1,10 +1,16 @@
 // The sweep's routines: the driver, the console line routines, the header fix-up and
 // the error trap. Each works on the one SweepState of the run.
+//
+// Failures travel as values. A statement that fails hands its error number to the trap
+// (Raise); the trap either lets the run go on after the statement (13, at the end of the
+// name test where it arises) or sets the resume point the run is on its way to. Every
+// statement that can fail is followed by `if (Leaving(s)) return;`, so the routines in
+// progress return one by one up to the driver, which resumes there.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
-#include <string>
+#include <span>
 #include <string_view>
 
 #include "sweep/sweep_state.h"
@@ -15,8 +21,9 @@ namespace sweep {
 inline constexpr std::string_view kBannerText = "MSGSWEEP 1.0 (c) the msgsweep authors";
 
 /// The whole run: version check, the sixteen steps, the end of the process with code 0.
-/// `dosfile::UsePlatform` must have been given the same platform.
-void Run(platform::Dos& dos);
+/// `dosfile::UsePlatform` must have been given the same platform; `string_area` is the
+/// string space of the run.
+void Run(platform::Dos& dos, std::span<std::uint8_t> string_area);
 void Run(SweepState& s);
 
 /// Writes MsgText followed by CR LF with one ConWrite.
@@ -35,32 +42,25 @@ void WriteHeader(SweepState& s);
 
 // Failures ---------------------------------------------------------------------------
 
-/// A failure of a statement of the sweep, with its run-time error number.
-struct Failure {
-  std::uint8_t number;
-};
-
-/// Where the trap resumes the run.
-enum class Resume { kNameTestEnd, kBanner, kFinish };
-
-/// Thrown by a resume point that is not the one the trap chose, to reach it.
-struct Unwind {
-  Resume to;
-};
-
 /// Marks the statement about to run: a failure from here on carries `line`.
 inline void At(SweepState& s, Line line) { s.CurrentLine = line; }
 
-/// The string of `parts` joined, or error 14 when it would pass the longest string.
-String Join(std::initializer_list<std::string_view> parts);
+/// The current statement fails with run-time error `number` (platform::kMachineryFault
+/// for a failure that carries none): hands it to the trap.
+void Raise(SweepState& s, std::uint8_t number);
 
-/// Call inside a catch block: hands the exception in flight to ErrorTrap with the line of
-/// the current statement and returns the resume point. An Unwind is passed on.
-Resume TrapCurrentFailure(SweepState& s);
+/// After every statement that can fail: hands a device failure that the file services
+/// hold to the trap, and tells whether the run is on its way to a resume point, in which
+/// case the caller returns at once.
+[[nodiscard]] bool Leaving(SweepState& s);
+
+/// Makes `target` the pieces joined; error 14 when the string would pass 32767 bytes or
+/// the string space has no room for it.
+void Set(SweepState& s, String& target, std::initializer_list<dosfile::Piece> pieces);
 
 /// The trap itself: skips (13), falls back to the current directory (53), or writes the
 /// report and ends the run (any other number).
-Resume ErrorTrap(SweepState& s, std::uint8_t number);
+void ErrorTrap(SweepState& s, std::uint8_t number);
 
 /// The report for a failure the trap cannot take; `number` 0 for one that has none.
 void FatalReport(SweepState& s, std::uint8_t number, std::uint16_t line);
@@ -68,7 +68,16 @@ void FatalReport(SweepState& s, std::uint8_t number, std::uint16_t line);
 /// The standard text of a run-time error number, empty for a number without one.
 std::string_view ErrorText(std::uint8_t number);
 
+/// A number written out in decimal, in a buffer of its own.
+struct DecimalText {
+  char bytes[12];
+  std::uint8_t length = 0;
+  std::string_view View() const { return {bytes, length}; }
+};
+
 /// `value` in the report's signed decimal form: a blank or "-", then the digits.
-std::string SignedDecimal(std::int32_t value);
+DecimalText SignedDecimal(std::int32_t value);
+/// `value` in plain decimal: the digits alone.
+DecimalText PlainDecimal(std::uint32_t value);
 
 }  // namespace sweep

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "dosfile/dosfile.h"
 #include "platform/dos.h"
@@ -21,18 +22,27 @@ enum Line : std::uint16_t {
   kLineFinish = 32767,
 };
 
+/// Where the trap resumes the run. kNone: no failure is on its way to a resume point, and
+/// the statement after the current one runs.
+enum class Resume : std::uint8_t { kNone, kBanner, kFinish };
+
 struct TrapState {
   bool installed = false;
   bool handling = false;   // from the moment a failure is taken until the resume
   std::int16_t error = 0;  // 0 while no failure is pending
   std::uint16_t error_line = 0;
-  bool fatal = false;  // the fatal report was written; the end waits for a key
+  bool fatal = false;             // the fatal report was written; the end waits for a key
+  Resume resume = Resume::kNone;  // the resume point the run is on its way to
 };
 
 struct SweepState {
-  explicit SweepState(platform::Dos& host) : dos(host) {}
+  SweepState(platform::Dos& host, std::span<std::uint8_t> string_area)
+      : dos(host), Strings(string_area) {}
 
   platform::Dos& dos;  // the text input, break setting and process services
+
+  // The string space of the run; it outlives every string below, declared after it.
+  dosfile::StringSpace Strings;
 
   // The driver's fields.
   String MailDir;
@@ -43,6 +53,7 @@ struct SweepState {
   String SearchSpec;
   std::int16_t SearchAttr = 0;
   Status IoStatus = 0;
+  String PrintWork;  // PrintLine's MsgText + CR LF, empty between writes
 
   // The fix-up's fields.
   String FullPath;

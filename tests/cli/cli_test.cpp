@@ -2,11 +2,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -34,6 +38,10 @@ struct Options {
   bool nonblocking_out = false;
   bool close_read_end = false;  // stdout: a pipe nobody reads
   int signal_after_ms = -1;     // SIGINT and SIGQUIT at this time, reading held back
+  // Run in the child just before the program starts; the child exits 77 when it returns
+  // false (the machine does not allow what the test needs).
+  std::function<bool()> in_child;
+  std::vector<std::string> env;  // added to the environment
 };
 
 struct Result {
@@ -72,11 +80,18 @@ Result RunBinary(const Options& options) {
         ::close(fd);
       }
     }
+    ::close_range(3, ~0U, 0);  // nothing of the test's own reaches the program
+    if (options.in_child && !options.in_child()) {
+      ::_exit(77);
+    }
     std::vector<char*> argv{const_cast<char*>(MSGSWEEP_BINARY)};
     for (const std::string& arg : options.args) {
       argv.push_back(const_cast<char*>(arg.c_str()));
     }
     argv.push_back(nullptr);
+    for (const std::string& setting : options.env) {
+      ::putenv(const_cast<char*>(setting.c_str()));
+    }
     ::execv(MSGSWEEP_BINARY, argv.data());
     ::_exit(127);
   }
@@ -143,14 +158,19 @@ TEST(Cli, SweepsWithoutATerminal) {
   EXPECT_EQ(WEXITSTATUS(r.status), 0);
 }
 
-TEST(Cli, ArgumentsAreIgnored) {
+// Neither arguments nor the environment choose anything: MSGSWEEP.CFG alone does.
+TEST(Cli, ArgumentsAndEnvironmentAreIgnored) {
   TempTree tree;
   WriteStuck(tree, 1);
+  tree.Mkdir("other");
+  tree.Write("other/2.MSG", Message(0x20));
   Options options;
-  options.args = {"--help", "-v", "C:\\OTHER"};
+  options.args = {"--help", "-v", "other", "C:\\OTHER"};
+  options.env = {"MSGSWEEP=other", "MSGSWEEP_CFG=other", "MAILDIR=other", "NETMAIL=other"};
   const Result r = RunBinary(options);
   EXPECT_EQ(r.out, std::string(kHeader) + "Stripping #1\r\n\r\nEnd of Scan \r\n");
   EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  EXPECT_EQ(tree.Read("other/2.MSG"), Message(0x20));
 }
 
 TEST(Cli, EmptyConfigurationGivesTheReportAndCodeZero) {
@@ -225,6 +245,113 @@ TEST(Cli, NonBlockingOutputIsWaitedOnNotDropped) {
   }
   EXPECT_EQ(lines, static_cast<std::size_t>(count));
   EXPECT_TRUE(r.out.ends_with("\r\nEnd of Scan \r\n"));
+}
+
+// Hostile environments ---------------------------------------------------------------
+
+// Skips the test when the child said the machine does not allow its set-up.
+#define SKIP_IF_NOT_ALLOWED(result)                                                \
+  if (WIFEXITED((result).status) && WEXITSTATUS((result).status) == 77) {          \
+    GTEST_SKIP() << "this machine does not allow the set-up (namespaces, limits)"; \
+  }
+
+// A bare chroot: no /dev/null to fill the closed standard streams with. The program
+// must still keep every message away from descriptors 0 and 1.
+TEST(Cli, WithoutDevNullNoConsoleLineReachesAMessage) {
+  TempTree tree;
+  WriteStuck(tree, 3);
+  Options options;
+  options.in = Stream::kClosed;
+  options.out = Stream::kClosed;
+  options.in_child = [] {
+    // An empty /dev, seen by this process alone.
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("none", "/dev", "tmpfs", 0, nullptr) == 0 && ::access("/dev/null", F_OK) != 0;
+  };
+  const Result r = RunBinary(options);
+  SKIP_IF_NOT_ALLOWED(r);
+  ASSERT_TRUE(WIFEXITED(r.status)) << "killed by signal " << WTERMSIG(r.status);
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  EXPECT_EQ(r.err, "");
+  ExpectAllStripped(tree, 3);
+}
+
+// A file-size limit that the header write meets fails the write; it never kills the run.
+TEST(Cli, FileSizeLimitGivesWriteFailedAndTheRunGoesOn) {
+  TempTree tree;
+  tree.Write("1.MSG", Message(0x20));
+  Options options;
+  options.in_child = [] {
+    const rlimit none{0, 0};
+    return ::setrlimit(RLIMIT_FSIZE, &none) == 0;
+  };
+  const Result r = RunBinary(options);
+  SKIP_IF_NOT_ALLOWED(r);
+  ASSERT_TRUE(WIFEXITED(r.status)) << "killed by signal " << WTERMSIG(r.status);
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  EXPECT_EQ(r.out, std::string(kHeader) + "Write failed #1\r\n\r\nEnd of Scan \r\n");
+  EXPECT_EQ(tree.Read("1.MSG"), Message(0x20));
+}
+
+// With the descriptor limit at 4, the program raises its own soft limit and treats
+// every message, as with any other limit.
+TEST(Cli, TooFewDescriptorsStillTreatEveryMessage) {
+  TempTree tree;
+  WriteStuck(tree, 3);
+  Options options;
+  options.in_child = [] {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max < 32) {
+      return false;
+    }
+    limit.rlim_cur = 4;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+  };
+  const Result r = RunBinary(options);
+  SKIP_IF_NOT_ALLOWED(r);
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  EXPECT_EQ(r.out.size(),
+            kHeader.size() + 3 * "Stripping #1\r\n"sv.size() + "\r\nEnd of Scan \r\n"sv.size());
+  ExpectAllStripped(tree, 3);
+}
+
+// Every allocation refused from the start of the program's own code on: the same lines
+// and the same files as a clean run, since nothing after start needs the heap.
+TEST(Cli, EveryAllocationRefusedAfterStartChangesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator cannot be replaced";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's allocator cannot be replaced";
+#endif
+#endif
+  const auto build = [](const TempTree& tree) {
+    tree.Write("MSGSWEEP.CFG", "net\r\n");
+    tree.Mkdir("net");
+    tree.Write("net/1.MSG", Message(0x20));
+    tree.Write("net/2.MSG", Message(0x28));
+    tree.Write("net/3.MSG", Message(0x20).substr(0, 100));
+    tree.Write("net/32768.MSG", Message(0x20));
+  };
+  TempTree clean_tree;
+  build(clean_tree);
+  const Result clean = RunBinary({});
+  const auto clean_files = clean_tree.Snapshot();
+
+  TempTree tree;
+  build(tree);
+  Options options;
+  const std::string log = tree.At("alloc.log");
+  options.env = {"LD_PRELOAD=" MSGSWEEP_NO_ALLOC, "MSGSWEEP_ALLOC_LOG=" + log};
+  const Result refused = RunBinary(options);
+  EXPECT_EQ(refused.out, clean.out);
+  EXPECT_EQ(refused.err, "");
+  EXPECT_EQ(refused.status, clean.status);
+  auto files = tree.Snapshot();
+  ASSERT_EQ(files.count("alloc.log"), 1U) << "the refusing allocator was not loaded";
+  files.erase("alloc.log");
+  EXPECT_EQ(files, clean_files);
 }
 
 }  // namespace

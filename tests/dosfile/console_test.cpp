@@ -19,10 +19,13 @@
 #endif
 #include "support/case_name.h"
 #include "support/faulty_dos.h"
+#include "support/strings.h"
 #include "support/temp_tree.h"
 
 namespace dosfile {
 namespace {
+
+using testsupport::Str;
 
 using namespace std::string_view_literals;
 using testsupport::FaultyDos;
@@ -61,17 +64,17 @@ class ConWriteTest : public testing::TestWithParam<ConWriteCase> {};
 
 TEST_P(ConWriteTest, WritesTheStringWholeInOneRequest) {
   const ConWriteCase& c = GetParam();
-  const auto real = platform::MakeHostDos();
-  FaultyDos dos(*real);
+  platform::HostDos real;
+  FaultyDos dos(real);
   dos.CaptureConsole();
   UsePlatform(dos);
-  const String text(c.text);
-  const String before = text;
+  const dosfile::String& text = Str(c.text);
+  const std::string before(text.View());
 
   ConWrite(text);
 
   EXPECT_EQ(dos.console(), c.bytes);
-  EXPECT_EQ(text, before) << "the string keeps its own bytes";
+  EXPECT_EQ(text.View(), before) << "the string keeps its own bytes";
   // An empty string makes no request at all.
   EXPECT_EQ(dos.LogOf(Kind::kConsoleOut).size(), c.text.empty() ? 0U : 1U);
 }
@@ -79,14 +82,14 @@ TEST_P(ConWriteTest, WritesTheStringWholeInOneRequest) {
 INSTANTIATE_TEST_SUITE_P(Bytes, ConWriteTest, testing::ValuesIn(kCases), testsupport::CaseName());
 
 TEST(ConWriteLineTest, AddsNoLineEnd) {
-  const auto real = platform::MakeHostDos();
-  FaultyDos dos(*real);
+  platform::HostDos real;
+  FaultyDos dos(real);
   dos.CaptureConsole();
   UsePlatform(dos);
 
-  ConWrite(String("ab"));
-  ConWrite(String(""));
-  ConWrite(String("cd"));
+  ConWrite(Str("ab"));
+  ConWrite(Str(""));
+  ConWrite(Str("cd"));
 
   EXPECT_EQ(dos.console(), "abcd"sv);
   EXPECT_EQ(dos.LogOf(Kind::kConsoleOut).size(), 2U);
@@ -137,9 +140,9 @@ TEST(PosixConsoleTest, WritesExactBytesToAPipe) {
   {
     StdoutOnto redirect(fds[1]);
     ConWrite(
-        String("\r\nA\xFF"
-               "B\x07\0\xFE\r\n"sv));
-    ConWrite(String("cd"sv));
+        Str("\r\nA\xFF"
+            "B\x07\0\xFE\r\n"sv));
+    ConWrite(Str("cd"sv));
   }
   ::close(fds[1]);
   const std::string got = ReadAll(fds[0]);
@@ -159,8 +162,8 @@ TEST(PosixConsoleTest, SurvivesAClosedPipe) {
   ::close(fds[0]);  // nobody reads: every write meets EPIPE
   {
     StdoutOnto redirect(fds[1]);
-    ConWrite(String("Stripping #12\r\n"));
-    ConWrite(String("End of Scan \r\n"));
+    ConWrite(Str("Stripping #12\r\n"));
+    ConWrite(Str("End of Scan \r\n"));
   }
   ::close(fds[1]);
 
@@ -168,7 +171,7 @@ TEST(PosixConsoleTest, SurvivesAClosedPipe) {
   ASSERT_EQ(::pipe(fds), 0);
   {
     StdoutOnto redirect(fds[1]);
-    ConWrite(String("ok"));
+    ConWrite(Str("ok"));
   }
   ::close(fds[1]);
   EXPECT_EQ(ReadAll(fds[0]), "ok"sv);
@@ -193,7 +196,7 @@ TEST(PosixConsoleTest, WaitsOnAFullNonBlockingPipe) {
   }
   {
     StdoutOnto redirect(fds[1]);
-    ConWrite(String(text));
+    ConWrite(Str(text));
   }
   ::close(fds[1]);
   reader.join();

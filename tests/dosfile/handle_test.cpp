@@ -25,6 +25,7 @@
 #include "platform/host.h"
 #include "support/case_name.h"
 #include "support/faulty_dos.h"
+#include "support/strings.h"
 #include "support/temp_tree.h"
 
 namespace testsupport {
@@ -94,12 +95,12 @@ void MakeSocket(const std::string& path) {
 
 class HandleTest : public ::testing::Test {
  protected:
-  HandleTest() : dos(*real) { dosfile::UsePlatform(dos); }
+  HandleTest() : dos(real) { dosfile::UsePlatform(dos); }
 
   Handle OpenOk(std::string_view name, std::int16_t access = 2) {
     Handle handle = 99;
     Status status = 99;
-    dosfile::FOpen(String(name), access, 0, handle, status);
+    dosfile::FOpen(Str(name), access, 0, handle, status);
     EXPECT_EQ(status, 0) << name;
     return handle;
   }
@@ -107,14 +108,14 @@ class HandleTest : public ::testing::Test {
   Handle CreateOk(std::string_view name, std::int16_t attribute = 0) {
     Handle handle = 99;
     Status status = 99;
-    dosfile::FCreate(String(name), attribute, handle, status);
+    dosfile::FCreate(Str(name), attribute, handle, status);
     EXPECT_EQ(status, 0) << name;
     return handle;
   }
 
   // Reads `n` bytes and returns those that came.
   std::string ReadBytes(Handle handle, std::size_t n) {
-    String buffer(n, '\0');
+    dosfile::String& buffer = Str(n, '\0');
     std::int16_t count = 0;
     Status status = 99;
     dosfile::FRead(handle, buffer, count, status);
@@ -124,7 +125,7 @@ class HandleTest : public ::testing::Test {
   void WriteBytes(Handle handle, std::string_view bytes) {
     std::int16_t count = 0;
     Status status = 99;
-    dosfile::FWrite(handle, String(bytes), count, status);
+    dosfile::FWrite(handle, Str(bytes), count, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(count, static_cast<std::int16_t>(bytes.size()));
   }
@@ -148,7 +149,7 @@ class HandleTest : public ::testing::Test {
   }
 
   TempTree tree;
-  std::unique_ptr<platform::Dos> real = platform::MakeHostDos();
+  platform::HostDos real;
   FaultyDos dos;
 };
 
@@ -157,10 +158,10 @@ class HandleTest : public ::testing::Test {
 TEST_F(HandleTest, EmptyNameGivesTwoAndLeavesHandleAlone) {
   Handle handle = 1234;
   Status status = 99;
-  dosfile::FOpen(String(), 2, 0, handle, status);
+  dosfile::FOpen(Str(""), 2, 0, handle, status);
   EXPECT_EQ(status, 2);
   EXPECT_EQ(handle, 1234);
-  dosfile::FCreate(String(), 0, handle, status);
+  dosfile::FCreate(Str(""), 0, handle, status);
   EXPECT_EQ(status, 2);
   EXPECT_TRUE(dos.LogOf(Kind::kOpen).empty());
   EXPECT_TRUE(dos.LogOf(Kind::kCreate).empty());
@@ -195,7 +196,7 @@ TEST_F(HandleTest, ModeByteCarriesAccessAndSharing) {
     dos.SetVersion(c.major, c.minor);
     Handle handle = 99;
     Status status = 99;
-    dosfile::FOpen(String("file"sv), c.access, c.share, handle, status);
+    dosfile::FOpen(Str("file"sv), c.access, c.share, handle, status);
     EXPECT_EQ(status, 0);
     EXPECT_GE(handle, 5);
     EXPECT_EQ(dos.LogOf(Kind::kOpen).back(), "Open file mode " + std::to_string(c.mode));
@@ -212,9 +213,9 @@ TEST_F(HandleTest, SharingIsNotEnforced) {
   Handle first = 99;
   Handle second = 99;
   Status status = 99;
-  dosfile::FOpen(String("file"sv), 2, 1, first, status);  // deny others reading and writing
+  dosfile::FOpen(Str("file"sv), 2, 1, first, status);  // deny others reading and writing
   EXPECT_EQ(status, 0);
-  dosfile::FOpen(String("file"sv), 2, 1, second, status);
+  dosfile::FOpen(Str("file"sv), 2, 1, second, status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(first, second);
 }
@@ -295,7 +296,7 @@ TEST_P(OpenTest, OpensRegularFilesOnly) {
   const int free_fd = LowestFreeDescriptor();
   Handle handle = 99;
   Status status = 99;
-  dosfile::FOpen(String(c.path), c.access, 0, handle, status);
+  dosfile::FOpen(Str(c.path), c.access, 0, handle, status);
   EXPECT_EQ(status, c.status);
   if (c.status == 0) {
     EXPECT_GE(handle, 5);
@@ -319,7 +320,7 @@ TEST_F(HandleTest, ReadOnlyFileReadsButNeverChanges) {
   dosfile::FSeek(handle, 1);
   std::int16_t count = 77;
   Status status = 99;
-  dosfile::FWrite(handle, String("XX"sv), count, status);
+  dosfile::FWrite(handle, Str("XX"sv), count, status);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(status, 5);
   dosfile::FTruncate(handle, 0, status);
@@ -377,7 +378,7 @@ TEST_F(HandleTest, NameBeyondHostLimitIsRefusedUnasked) {
     const std::size_t creates = dos.LogOf(Kind::kCreate).size();
     Handle handle = 99;
     Status status = 99;
-    dosfile::FOpen(String(c.name), 0, 0, handle, status);
+    dosfile::FOpen(Str(c.name), 0, 0, handle, status);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(dos.LogOf(Kind::kOpen).size(), opens + (c.asked ? 1 : 0));
     if (status == 0) {
@@ -391,7 +392,7 @@ TEST_F(HandleTest, NameBeyondHostLimitIsRefusedUnasked) {
     }
     handle = 99;
     status = 99;
-    dosfile::FCreate(String(c.name), 0, handle, status);
+    dosfile::FCreate(Str(c.name), 0, handle, status);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(handle, 0);
     EXPECT_EQ(dos.LogOf(Kind::kCreate).size(), creates + (c.asked ? 1 : 0));
@@ -417,11 +418,11 @@ TEST_F(HandleTest, TableHoldsFifteenFiles) {
 
   Handle handle = 99;
   Status status = 99;
-  dosfile::FOpen(String("file"sv), 0, 0, handle, status);
+  dosfile::FOpen(Str("file"sv), 0, 0, handle, status);
   EXPECT_EQ(status, 4);
   EXPECT_EQ(handle, 0);
   handle = 99;
-  dosfile::FCreate(String("new"sv), 0, handle, status);
+  dosfile::FCreate(Str("new"sv), 0, handle, status);
   EXPECT_EQ(status, 4);
   EXPECT_EQ(handle, 0);
   EXPECT_FALSE(std::filesystem::exists("new"));  // a full table creates nothing
@@ -437,7 +438,7 @@ TEST_F(HandleTest, HandleNotOpenGivesSix) {
   const Handle handles[] = {3, 4, 19, 20, 255, -1, 0x7FFF, closed};
   for (const Handle handle : handles) {
     SCOPED_TRACE(::testing::Message() << "handle " << handle);
-    String buffer("#####"sv);
+    dosfile::String& buffer = Str("#####"sv);
     std::int16_t count = 77;
     Status status = 99;
     dosfile::FRead(handle, buffer, count, status);
@@ -469,13 +470,13 @@ TEST_F(HandleTest, ClosedHandleNeverReachesReusedDescriptor) {
   const int reused = ::open("other", O_RDWR | O_CLOEXEC);
   ASSERT_EQ(reused, fd);
 
-  String buffer("#####"sv);
+  dosfile::String& buffer = Str("#####"sv);
   std::int16_t count = 77;
   Status status = 99;
   dosfile::FRead(handle, buffer, count, status);
   EXPECT_EQ(status, 6);
   EXPECT_EQ(buffer.View(), "#####");
-  dosfile::FWrite(handle, String("XXXXX"sv), count, status);
+  dosfile::FWrite(handle, Str("XXXXX"sv), count, status);
   EXPECT_EQ(status, 6);
   dosfile::FTruncate(handle, 2, status);
   EXPECT_EQ(status, 6);
@@ -496,7 +497,7 @@ TEST_F(HandleTest, ShortReadKeepsRestOfBuffer) {
   const std::string content = Pattern(100);
   tree.Write("short", content);
   const Handle handle = OpenOk("short");
-  String buffer(190, '#');
+  dosfile::String& buffer = Str(190, '#');
   std::int16_t count = 77;
   Status status = 99;
   dosfile::FRead(handle, buffer, count, status);
@@ -516,7 +517,7 @@ TEST_F(HandleTest, FullReadGivesStatusZero) {
   const std::string content = Message(0x20, 0x01, 1000);
   tree.Write("1.MSG", content);
   const Handle handle = OpenOk("1.MSG");
-  String buffer(190, '#');
+  dosfile::String& buffer = Str(190, '#');
   std::int16_t count = 77;
   Status status = 99;
   dosfile::FRead(handle, buffer, count, status);
@@ -530,7 +531,7 @@ TEST_F(HandleTest, EmptyBufferTransfersNothing) {
   tree.Write("file", content);
   const Handle handle = OpenOk("file");
   dosfile::FSeek(handle, 51);
-  String empty;
+  dosfile::String& empty = Str("");
   std::int16_t count = 77;
   Status status = 99;
   dosfile::FRead(handle, empty, count, status);
@@ -578,7 +579,7 @@ TEST_F(HandleTest, ShortWriteGivesMinusOneAndItsPrefix) {
   const Handle handle = OpenOk("file");
   std::int16_t count = 77;
   Status status = 99;
-  dosfile::FWrite(handle, String(190, 'N'), count, status);
+  dosfile::FWrite(handle, Str(190, 'N'), count, status);
   EXPECT_EQ(count, 95);
   EXPECT_EQ(status, -1);
   EXPECT_EQ(Tell(handle), 96);
@@ -592,12 +593,12 @@ TEST_F(HandleTest, AccessOfHandleIsKept) {
   const Handle writing = OpenOk("file", 1);
   std::int16_t count = 77;
   Status status = 99;
-  dosfile::FWrite(reading, String("XXXX"sv), count, status);
+  dosfile::FWrite(reading, Str("XXXX"sv), count, status);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(status, 5);
   dosfile::FTruncate(reading, 4, status);
   EXPECT_EQ(status, 5);
-  String buffer("####"sv);
+  dosfile::String& buffer = Str("####"sv);
   count = 77;
   dosfile::FRead(writing, buffer, count, status);
   EXPECT_EQ(count, 0);
@@ -664,7 +665,7 @@ TEST_F(SeekTest, SeekRelMovesFromCurrentPosition) {
 TEST_F(SeekTest, SeekEndGoesPastLastByte) {
   dosfile::FSeekEnd(handle);
   EXPECT_EQ(Tell(handle), 1001);
-  String buffer(10, '#');
+  dosfile::String& buffer = Str(10, '#');
   std::int16_t count = 77;
   Status status = 99;
   dosfile::FRead(handle, buffer, count, status);
@@ -772,7 +773,7 @@ TEST_F(HandleTest, CreateReadOnlyKeepsHandleWritable) {
 
   Handle again = 99;
   Status status = 99;
-  dosfile::FOpen(String("ro"sv), 2, 0, again, status);
+  dosfile::FOpen(Str("ro"sv), 2, 0, again, status);
   EXPECT_EQ(status, 5);
 }
 
@@ -839,7 +840,7 @@ TEST_P(CreateTest, RefusesWithoutTouchingAnything) {
   const int free_fd = LowestFreeDescriptor();
   Handle handle = 99;
   Status status = 99;
-  dosfile::FCreate(String(c.path), c.attribute, handle, status);
+  dosfile::FCreate(Str(c.path), c.attribute, handle, status);
   EXPECT_EQ(status, c.status);
   EXPECT_EQ(handle, 0);
   EXPECT_EQ(dos.open_handles(), 0);

@@ -24,10 +24,13 @@
 #include "dosfile/dosfile.h"
 #include "platform/host.h"
 #include "support/faulty_dos.h"
+#include "support/strings.h"
 #include "support/temp_tree.h"
 
 namespace dosfile {
 namespace {
+
+using testsupport::Str;
 
 using namespace std::string_view_literals;
 using testsupport::FaultyDos;
@@ -37,7 +40,7 @@ using Names = std::vector<std::string>;
 
 // The name of the entry found, as FoundName gives it.
 std::string CurrentName() {
-  String name(12, ' ');
+  dosfile::String& name = Str(12, ' ');
   std::int16_t length = 0;
   FoundName(name, length);
   if (length < 0) {
@@ -85,7 +88,7 @@ int OpenDescriptors() {
 
 class SearchTest : public testing::Test {
  protected:
-  SearchTest() : dos(*real) { UsePlatform(dos); }
+  SearchTest() : dos(real) { UsePlatform(dos); }
 
 #ifndef _WIN32
   // A regular file of `size` bytes, sparse.
@@ -96,7 +99,7 @@ class SearchTest : public testing::Test {
 #endif
 
   testsupport::TempTree tree;
-  std::unique_ptr<platform::Dos> real = platform::MakeHostDos();
+  platform::HostDos real;
   FaultyDos dos;
 };
 
@@ -141,7 +144,7 @@ TEST_F(SearchTest, FindsOnlyShortNames) {
     tree.Write(name, "x");
   }
 
-  const WalkResult walk = Walk(String("*.MSG"));
+  const WalkResult walk = Walk(Str("*.MSG"));
   EXPECT_EQ(walk.first, 0);
   EXPECT_EQ(walk.names, Sorted(kFound));
   EXPECT_EQ(walk.last, 18);
@@ -176,7 +179,7 @@ TEST_F(SearchTest, MatchesPatternsLikeDos) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.spec);
-    const WalkResult walk = Walk(String(c.spec));
+    const WalkResult walk = Walk(Str(c.spec));
     EXPECT_EQ(walk.names, Sorted(c.found));
     EXPECT_EQ(walk.first, c.found.empty() ? 18 : 0);
     EXPECT_EQ(walk.last, 18);
@@ -213,7 +216,7 @@ TEST_F(SearchTest, FindsRegularFilesOnly) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.mask);
-    const WalkResult walk = Walk(String("*.MSG"), c.mask);
+    const WalkResult walk = Walk(Str("*.MSG"), c.mask);
     EXPECT_EQ(walk.names, c.found);
     EXPECT_EQ(walk.last, 18);
   }
@@ -250,7 +253,7 @@ TEST_F(SearchTest, MaskBits) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.mask);
-    const WalkResult walk = Walk(String("*.*"), c.mask);
+    const WalkResult walk = Walk(Str("*.*"), c.mask);
     EXPECT_EQ(walk.first, c.first);
     EXPECT_EQ(walk.names, c.found);
   }
@@ -271,7 +274,7 @@ TEST_F(SearchTest, Attributes) {
 
   std::map<std::string, std::int16_t> found;
   Status status = 0;
-  FindFirst(String("*.MSG"), 0x10, status);
+  FindFirst(Str("*.MSG"), 0x10, status);
   while (status == 0) {
     std::int16_t attribute = -99;
     FoundAttr(attribute);
@@ -328,7 +331,7 @@ TEST_F(SearchTest, Statuses) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.spec);
     Status status = -99;
-    FindFirst(String(c.spec), 0, status);
+    FindFirst(Str(c.spec), 0, status);
     EXPECT_EQ(status, c.status);
     if (status == 0) {
       EXPECT_EQ(CurrentName(), "12.MSG");
@@ -344,7 +347,7 @@ TEST_F(SearchTest, UnreadableDirectoryIsAccessDenied) {
   tree.Write("SUB/12.MSG", "x");
   ASSERT_EQ(::chmod("SUB", 0), 0);
   Status status = -99;
-  FindFirst(String("SUB\\*.MSG"), 0, status);
+  FindFirst(Str("SUB\\*.MSG"), 0, status);
   EXPECT_EQ(status, 5);
 }
 #endif
@@ -358,7 +361,7 @@ TEST_F(SearchTest, WalksALargeDirectory) {
     tree.Write(number + ".TXT", "");
     expected.push_back(number + ".MSG");
   }
-  const WalkResult walk = Walk(String("*.MSG"));
+  const WalkResult walk = Walk(Str("*.MSG"));
   EXPECT_EQ(walk.names, Sorted(expected));
   EXPECT_EQ(walk.last, 18);
 }
@@ -367,11 +370,11 @@ TEST_F(SearchTest, EmptySearchPathKeepsTheSearch) {
   tree.Write("1.MSG", "x");
   tree.Write("2.MSG", "yyyyy");
   Status status = -99;
-  FindFirst(String("*.MSG"), 0, status);
+  FindFirst(Str("*.MSG"), 0, status);
   ASSERT_EQ(status, 0);
   const std::string first = CurrentName();
 
-  FindFirst(String(""), 0, status);
+  FindFirst(Str(""), 0, status);
   EXPECT_EQ(status, -1);
   EXPECT_EQ(dos.LogOf(Kind::kFindFirst).size(), 1U) << "no request for an empty search path";
   EXPECT_EQ(CurrentName(), first);
@@ -389,7 +392,7 @@ TEST_F(SearchTest, EmptySearchPathKeepsTheSearch) {
 TEST_F(SearchTest, EmptySearchPathBeforeAnySearch) {
   tree.Write("1.MSG", "x");
   Status status = -99;
-  FindFirst(String(""), 0, status);
+  FindFirst(Str(""), 0, status);
   EXPECT_EQ(status, -1);
   FindNext(status);
   EXPECT_EQ(status, 18);
@@ -406,7 +409,7 @@ TEST_F(SearchTest, FindNextBeforeAnyFindFirst) {
 TEST_F(SearchTest, FindNextAfterTheEnd) {
   tree.Write("1.MSG", "x");
   Status status = -99;
-  FindFirst(String("*.MSG"), 0, status);
+  FindFirst(Str("*.MSG"), 0, status);
   ASSERT_EQ(status, 0);
   FindNext(status);
   EXPECT_EQ(status, 18);
@@ -414,9 +417,9 @@ TEST_F(SearchTest, FindNextAfterTheEnd) {
   EXPECT_EQ(status, 18);
 
   // A failed FindFirst leaves nothing to continue either.
-  FindFirst(String("*.MSG"), 0, status);
+  FindFirst(Str("*.MSG"), 0, status);
   ASSERT_EQ(status, 0);
-  FindFirst(String("*.XYZ"), 0, status);
+  FindFirst(Str("*.XYZ"), 0, status);
   EXPECT_EQ(status, 18);
   FindNext(status);
   EXPECT_EQ(status, 18);
@@ -455,7 +458,7 @@ TEST_F(SearchTest, SearchPathLength) {
     SCOPED_TRACE(c.name);
     const std::size_t requests = dos.LogOf(Kind::kFindFirst).size();
     Status status = -99;
-    FindFirst(String(c.spec), 0, status);
+    FindFirst(Str(c.spec), 0, status);
     EXPECT_EQ(status, c.status);
     const std::vector<std::string> asked = dos.LogOf(Kind::kFindFirst);
     if (c.asked.empty()) {
@@ -477,9 +480,9 @@ TEST_F(SearchTest, RefusedSearchPathEndsTheSearch) {
   tree.Write("1.MSG", "x");
   tree.Write("2.MSG", "x");
   Status status = -99;
-  FindFirst(String("*.MSG"), 0, status);
+  FindFirst(Str("*.MSG"), 0, status);
   ASSERT_EQ(status, 0);
-  FindFirst(String(Repeat("A", 4096)), 0, status);
+  FindFirst(Str(Repeat("A", 4096)), 0, status);
   EXPECT_EQ(status, 3);
   FindNext(status);
   EXPECT_EQ(status, 18);
@@ -488,9 +491,9 @@ TEST_F(SearchTest, RefusedSearchPathEndsTheSearch) {
 TEST_F(SearchTest, FoundNameIntoTwelveBlanks) {
   tree.Write("123.MSG", "x");
   Status status = -99;
-  FindFirst(String("*.MSG"), 0, status);
+  FindFirst(Str("*.MSG"), 0, status);
   ASSERT_EQ(status, 0);
-  String name(12, ' ');
+  dosfile::String& name = Str(12, ' ');
   std::int16_t length = -99;
   FoundName(name, length);
   EXPECT_EQ(length, 7);
@@ -500,11 +503,11 @@ TEST_F(SearchTest, FoundNameIntoTwelveBlanks) {
 TEST_F(SearchTest, FoundNameIntoShortString) {
   tree.Write("123.MSG", "x");
   Status status = -99;
-  FindFirst(String("*.MSG"), 0, status);
+  FindFirst(Str("*.MSG"), 0, status);
   ASSERT_EQ(status, 0);
   for (const std::string_view text : {"ABCDEFGHIJK"sv, ""sv, "A"sv}) {
     SCOPED_TRACE(text.size());
-    String name(text);
+    dosfile::String& name = Str(text);
     std::int16_t length = -99;
     FoundName(name, length);
     EXPECT_EQ(length, -1);
@@ -515,9 +518,9 @@ TEST_F(SearchTest, FoundNameIntoShortString) {
 TEST_F(SearchTest, FoundNameKeepsTheBytesAfterIt) {
   tree.Write("12345678.MSG", "x");
   Status status = -99;
-  FindFirst(String("*.MSG"), 0, status);
+  FindFirst(Str("*.MSG"), 0, status);
   ASSERT_EQ(status, 0);
-  String name("abcdefghijklmnopqrst");
+  dosfile::String& name = Str("abcdefghijklmnopqrst");
   std::int16_t length = -99;
   FoundName(name, length);
   EXPECT_EQ(length, 12);
@@ -527,7 +530,7 @@ TEST_F(SearchTest, FoundNameKeepsTheBytesAfterIt) {
 // The record is all zero bytes until the first search. Holds in a fresh process only,
 // which CTest gives every test.
 TEST_F(SearchTest, ZeroRecordBeforeAnySearch) {
-  String name("xxxxxxxxxxxx");
+  dosfile::String& name = Str("xxxxxxxxxxxx");
   std::int16_t length = -99;
   FoundName(name, length);
   EXPECT_EQ(length, 0);
@@ -586,7 +589,7 @@ TEST_F(SearchTest, Sizes) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Status status = -99;
-    FindFirst(String(c.name), 0, status);
+    FindFirst(Str(c.name), 0, status);
     ASSERT_EQ(status, 0);
     std::int16_t low = -99;
     std::int16_t high = -99;
@@ -644,7 +647,7 @@ TEST_F(SearchTest, TimeAndDate) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Status status = -99;
-    FindFirst(String(c.name), 0, status);
+    FindFirst(Str(c.name), 0, status);
     ASSERT_EQ(status, 0);
     std::int16_t month = -99;
     std::int16_t day = -99;
@@ -670,7 +673,7 @@ TEST_F(SearchTest, AccessorsFollowTheWalk) {
   tree.Write("2.MSG", std::string(200, 'x'), 0644);
   std::map<std::string, std::pair<std::int32_t, std::int16_t>> found;
   Status status = 0;
-  FindFirst(String("*.MSG"), 0, status);
+  FindFirst(Str("*.MSG"), 0, status);
   while (status == 0) {
     std::int32_t size = -99;
     FoundSizeLong(size);
@@ -686,14 +689,14 @@ TEST_F(SearchTest, AccessorsFollowTheWalk) {
 }
 
 // Records what the transfer area is while the platform serves a search request.
-class AreaProbe : public FaultyDos {
+class AreaProbe final : public FaultyDos {
  public:
   using FaultyDos::FaultyDos;
-  std::uint16_t FindFirst(const std::uint8_t* spec, std::uint16_t attribute) override {
+  platform::Reply FindFirst(const std::uint8_t* spec, std::uint16_t attribute) override {
     during.push_back(GetTransferArea());
     return FaultyDos::FindFirst(spec, attribute);
   }
-  std::uint16_t FindNext() override {
+  platform::Reply FindNext() override {
     during.push_back(GetTransferArea());
     return FaultyDos::FindNext();
   }
@@ -704,8 +707,8 @@ TEST(SearchTransferAreaTest, IsTheRecordOnlyDuringEachRequest) {
   testsupport::TempTree tree;
   tree.Write("1.MSG", "x");
   tree.Write("2.MSG", "x");
-  const auto real = platform::MakeHostDos();
-  AreaProbe dos(*real);
+  platform::HostDos real;
+  AreaProbe dos(real);
   UsePlatform(dos);
   std::array<std::uint8_t, 128> mine;
   mine.fill(0xA5);
@@ -717,14 +720,14 @@ TEST(SearchTransferAreaTest, IsTheRecordOnlyDuringEachRequest) {
 
   dos.SetTransferArea(mine.data());
   Status status = -99;
-  FindFirst(String("*.MSG"), 0, status);
+  FindFirst(Str("*.MSG"), 0, status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(dos.GetTransferArea(), mine.data());
   const std::string first = CurrentName();
 
   // Another user of the transfer area does not disturb the search.
   dos.SetTransferArea(other.data());
-  FindFirst(String(""), 0, status);
+  FindFirst(Str(""), 0, status);
   EXPECT_EQ(status, -1);
   EXPECT_EQ(dos.GetTransferArea(), other.data());
   FindNext(status);
@@ -735,9 +738,9 @@ TEST(SearchTransferAreaTest, IsTheRecordOnlyDuringEachRequest) {
   EXPECT_EQ(status, 18);
   EXPECT_EQ(dos.GetTransferArea(), other.data());
 
-  FindFirst(String("NONE\\*.MSG"), 0, status);
+  FindFirst(Str("NONE\\*.MSG"), 0, status);
   EXPECT_EQ(status, 3);
-  FindFirst(String(std::string(5000, 'A')), 0, status);
+  FindFirst(Str(std::string(5000, 'A')), 0, status);
   EXPECT_EQ(status, 3);
   EXPECT_EQ(dos.GetTransferArea(), other.data());
 
@@ -755,22 +758,19 @@ TEST(SearchTransferAreaTest, IsGivenBackWhenADeviceFailurePasses) {
   testsupport::TempTree tree;
   tree.Write("1.MSG", "x");
   tree.Write("2.MSG", "x");
-  const auto real = platform::MakeHostDos();
-  FaultyDos dos(*real);
+  platform::HostDos real;
+  FaultyDos dos(real);
   UsePlatform(dos);
   dos.FailRequestOf(Kind::kFindNext, 1, {testsupport::Fault::Type::kDeviceFailure, 57});
   std::array<std::uint8_t, 128> mine{};
   dos.SetTransferArea(mine.data());
   Status status = -99;
-  FindFirst(String("*.MSG"), 0, status);
+  FindFirst(Str("*.MSG"), 0, status);
   ASSERT_EQ(status, 0);
   Status next = -99;
-  try {
-    FindNext(next);
-    ADD_FAILURE() << "the device failure did not pass through";
-  } catch (const platform::DeviceFailure& failure) {
-    EXPECT_EQ(failure.number, 57);
-  }
+  FindNext(next);
+  EXPECT_EQ(TakeDeviceFailure(), 57) << "the device failure is held for the caller";
+  EXPECT_EQ(TakeDeviceFailure(), 0) << "and taken once";
   EXPECT_EQ(next, -99) << "no status for a device failure";
   EXPECT_EQ(dos.GetTransferArea(), mine.data());
 }
@@ -784,20 +784,20 @@ TEST_F(SearchTest, ReleasesItsStream) {
   const int before = OpenDescriptors();
   Status status = -99;
   for (int i = 0; i < 500; ++i) {
-    FindFirst(String("*.MSG"), 0, status);
+    FindFirst(Str("*.MSG"), 0, status);
     ASSERT_EQ(status, 0);
   }
   EXPECT_LE(OpenDescriptors(), before + 1);
 
-  FindFirst(String("C:\\*.MSG"), 0, status);
+  FindFirst(Str("C:\\*.MSG"), 0, status);
   EXPECT_EQ(status, 3);
   EXPECT_EQ(OpenDescriptors(), before);
 
   for (int i = 0; i < 100; ++i) {
-    const WalkResult walk = Walk(String("*.MSG"));
+    const WalkResult walk = Walk(Str("*.MSG"));
     ASSERT_EQ(walk.names.size(), 3U);
-    FindFirst(String("*.XYZ"), 0, status);
-    FindFirst(String("NONE\\*.MSG"), 0, status);
+    FindFirst(Str("*.XYZ"), 0, status);
+    FindFirst(Str("NONE\\*.MSG"), 0, status);
   }
   EXPECT_EQ(OpenDescriptors(), before);
 }

@@ -59,14 +59,15 @@ struct RunOutcome {
 };
 
 RunOutcome RunOnce(int k, const Fault* fault, bool persistent, Kind kind) {
-  const auto real = platform::MakeHostDos();
-  FaultyDos dos(*real);
+  platform::HostDos real;
+  FaultyDos dos(real);
   dos.CaptureConsole();
   if (fault != nullptr) {
     dos.FailRequestOf(kind, k, *fault, persistent);
   }
   dosfile::UsePlatform(dos);
-  sweep::Run(dos);
+  std::vector<std::uint8_t> string_area(256 * 1024);
+  sweep::Run(dos, string_area);
   EXPECT_TRUE(dos.ended());
   EXPECT_EQ(dos.exit_code(), 0);
   RunOutcome outcome;
@@ -200,9 +201,10 @@ struct Checker {
     // The console: the clean run's lines up to the fault, and the right ending.
     const bool device = fault != nullptr && fault->type == Fault::Type::kDeviceFailure;
     if (device) {
-      const std::string report = std::string(config_phase ? "" : "\x07") + " Unexpected Error " +
-                                 sweep::SignedDecimal(fault->code) + " at " +
-                                 sweep::SignedDecimal(LineOf(kind, config_phase));
+      const std::string report =
+          std::string(config_phase ? "" : "\x07") + " Unexpected Error " +
+          std::string(sweep::SignedDecimal(fault->code).View()) + " at " +
+          std::string(sweep::SignedDecimal(LineOf(kind, config_phase)).View());
       if (!run.console.ends_with("\r\n" + report + "\r\n\r\n")) {
         Violation("device failure not reported as " + report + ": " + run.console, context);
       }

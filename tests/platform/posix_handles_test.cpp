@@ -99,10 +99,10 @@ TEST(PosixHandles, ClosedStandardDescriptorGetsDevNull) {
 // Closing handle 0, 1 or 2 frees the handle but leaves the host's stream open underneath.
 TEST(PosixHandles, ClosingStandardHandleKeepsHostStream) {
   platform::PosixDos dos;
-  EXPECT_EQ(dos.Close(2), 0);
+  EXPECT_EQ(dos.Close(2).error, 0);
   EXPECT_NE(::fcntl(2, F_GETFD), -1);
   EXPECT_EQ(dos.Write(2, Bytes("lost")).error, 6);
-  EXPECT_EQ(dos.Close(2), 6);
+  EXPECT_EQ(dos.Close(2).error, 6);
 }
 
 TEST(PosixHandles, HostOutOfDescriptorsGivesFour) {

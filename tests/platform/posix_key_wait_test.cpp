@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -62,6 +63,44 @@ TEST(PosixKeyWait, NotInteractiveWithoutTerminals) {
     GTEST_SKIP() << "run from a terminal";
   }
   EXPECT_FALSE(dos.ConsoleIsInteractive());
+}
+
+}  // namespace
+
+namespace {
+
+// A signal that ends the process during the key wait puts the terminal back first.
+TEST(PosixKeyWait, EndingSignalRestoresTheTerminal) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    ASSERT_EQ(::tcgetattr(slave, &before), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setsid();  // not the test's session: a hang-up of this terminal reaches only us
+      ::dup2(slave, 0);
+      ::dup2(slave, 1);
+      platform::PosixDos dos;
+      dos.WaitForKey();
+      ::_exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // inside the wait
+    termios during{};
+    ASSERT_EQ(::tcgetattr(slave, &during), 0);
+    EXPECT_EQ(during.c_lflag & ECHO, 0U) << "the wait had not begun";
+    ::kill(pid, signal_number);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    ::close(master);
+    ::close(slave);
+  }
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ class Win32DosTest : public ::testing::Test {
   Names Walk(const std::string& spec, std::uint16_t mask = 0,
              std::uint16_t* first_status = nullptr) {
     Names names;
-    std::uint16_t status = dos.FindFirst(Name(spec), mask);
+    std::uint16_t status = dos.FindFirst(Name(spec), mask).error;
     if (first_status != nullptr) {
       *first_status = status;
     }
@@ -92,7 +92,7 @@ class Win32DosTest : public ::testing::Test {
     }
     while (status == 0 && names.size() < 1000) {
       names.emplace_back(reinterpret_cast<const char*>(record.data() + kRecordName));
-      status = dos.FindNext();
+      status = dos.FindNext().error;
     }
     EXPECT_EQ(status, 18);
     std::sort(names.begin(), names.end());
@@ -101,8 +101,8 @@ class Win32DosTest : public ::testing::Test {
 
   // The attribute byte of `name` as the search reports it with every mask bit set.
   std::optional<std::uint8_t> FoundAttribute(const std::string& name) {
-    for (std::uint16_t status = dos.FindFirst(Name(name), 0x16); status == 0;
-         status = dos.FindNext()) {
+    for (std::uint16_t status = dos.FindFirst(Name(name), 0x16).error; status == 0;
+         status = dos.FindNext().error) {
       return record[kRecordAttr];
     }
     return std::nullopt;
@@ -261,7 +261,7 @@ TEST_F(Win32DosTest, NamesCrossAsOemBytesWithoutBestFit) {
 
 TEST_F(Win32DosTest, SearchFillsTheEntryAtOnce) {
   tree.Write("1.MSG", std::string(70000, 'x'));
-  ASSERT_EQ(dos.FindFirst(Name("*.MSG"), 0), 0);
+  ASSERT_EQ(dos.FindFirst(Name("*.MSG"), 0).error, 0);
   EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(record.data() + kRecordName)),
             "1.MSG"sv);
   EXPECT_EQ(Word(record.data() + kRecordSize), 70000 & 0xFFFF);
@@ -300,7 +300,7 @@ TEST_F(Win32DosTest, TimesArePackedLocalAndClamped) {
     const BOOL set = ::SetFileTime(h, nullptr, nullptr, &when);
     ::CloseHandle(h);
     ASSERT_NE(set, 0);
-    ASSERT_EQ(dos.FindFirst(Name("1.MSG"), 0), 0);
+    ASSERT_EQ(dos.FindFirst(Name("1.MSG"), 0).error, 0);
     EXPECT_EQ(Word(record.data() + kRecordTime), c.time);
     EXPECT_EQ(Word(record.data() + kRecordDate), c.date);
   }
@@ -334,7 +334,7 @@ TEST_F(Win32DosTest, ShareValuesMapOntoShareFlags) {
         EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
       }
     }
-    EXPECT_EQ(dos.Close(static_cast<std::uint16_t>(opened.value)), 0);
+    EXPECT_EQ(dos.Close(static_cast<std::uint16_t>(opened.value)).error, 0);
   }
 }
 
@@ -393,20 +393,8 @@ TEST_F(Win32DosTest, LockedRangeIsDeviceFailureSeventy) {
   ASSERT_EQ(opened.error, 0);
   const auto handle = static_cast<std::uint16_t>(opened.value);
   std::array<std::uint8_t, 190> header{};
-  std::optional<std::uint8_t> read_failure;
-  try {
-    dos.Read(handle, header);
-  } catch (const DeviceFailure& failure) {
-    read_failure = failure.number;
-  }
-  EXPECT_EQ(read_failure, 70);
-  std::optional<std::uint8_t> write_failure;
-  try {
-    dos.Write(handle, Bytes("overwrite"));
-  } catch (const DeviceFailure& failure) {
-    write_failure = failure.number;
-  }
-  EXPECT_EQ(write_failure, 70);
+  EXPECT_EQ(dos.Read(handle, header).device, 70);
+  EXPECT_EQ(dos.Write(handle, Bytes("overwrite")).device, 70);
   ::UnlockFileEx(other, 0, 190, 0, &range);
   ::CloseHandle(other);
   dos.Close(handle);
@@ -566,9 +554,9 @@ TEST_F(Win32DosTest, ConsoleBytesReachStandardOutputExactly) {
 // Closing handle 0, 1 or 2 frees the DOS handle; the process's own handle stays open.
 TEST_F(Win32DosTest, ClosingStandardHandleKeepsTheHostHandle) {
   const HANDLE error_handle = ::GetStdHandle(STD_ERROR_HANDLE);
-  EXPECT_EQ(dos.Close(2), 0);
+  EXPECT_EQ(dos.Close(2).error, 0);
   EXPECT_EQ(dos.Write(2, Bytes("lost")).error, 6);
-  EXPECT_EQ(dos.Close(2), 6);
+  EXPECT_EQ(dos.Close(2).error, 6);
   if (error_handle != nullptr && error_handle != INVALID_HANDLE_VALUE) {
     DWORD flags = 0;
     EXPECT_NE(::GetHandleInformation(error_handle, &flags), 0);

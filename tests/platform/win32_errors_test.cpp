@@ -63,21 +63,13 @@ TEST(Win32DeviceFailureNumberTest, Table) {
   }
 }
 
-TEST(Win32ThrowIfDeviceFailureTest, ThrowsExactlyTheTableRows) {
+TEST(Win32FailureReplyTest, IsTheDeviceFailureOrTheDosCode) {
   for (const DeviceRow& row : kDeviceRows) {
     for (std::size_t i = 0; i < kRequests.size(); ++i) {
       SCOPED_TRACE(testing::Message() << "Win32 error " << row.err << ", request " << i);
-      std::optional<std::uint8_t> thrown;
-      try {
-        ThrowIfDeviceFailure(row.err, kRequests[i]);
-      } catch (const DeviceFailure& failure) {
-        thrown = failure.number;
-      }
-      if (row.number[i] == 0) {
-        EXPECT_FALSE(thrown.has_value());
-      } else {
-        EXPECT_EQ(thrown, row.number[i]);
-      }
+      const Reply reply = FailureReply(row.err, kRequests[i]);
+      EXPECT_EQ(reply.device, row.number[i]);
+      EXPECT_EQ(reply.error, row.number[i] == 0 ? DosErrorCode(row.err) : 0);
     }
   }
 }

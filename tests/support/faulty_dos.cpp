@@ -2,12 +2,22 @@
 #include "support/faulty_dos.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace testsupport {
 namespace {
 
 std::string Text(const std::uint8_t* asciiz) { return reinterpret_cast<const char*>(asciiz); }
+
+// The reply of a device failure or a machinery fault; a plain status otherwise.
+platform::Reply Injected(const Fault& fault) {
+  if (fault.type == Fault::Type::kMachinery) {
+    return platform::DeviceFailure(platform::kMachineryFault);
+  }
+  if (fault.type == Fault::Type::kDeviceFailure) {
+    return platform::DeviceFailure(static_cast<std::uint8_t>(fault.code));
+  }
+  return platform::ErrorCode(fault.code);
+}
 
 }  // namespace
 
@@ -67,48 +77,39 @@ const Fault* FaultyDos::Due(Kind kind, std::string what) {
     if (n == plan.k || (plan.persistent && n > plan.k)) {
       ++faults_;
       log_.back().faulted = true;
-      if (plan.fault.type == Fault::Type::kMachinery) {
-        throw std::logic_error("injected machinery failure");
-      }
       return &plan.fault;
     }
   }
   return nullptr;
 }
 
-void FaultyDos::ConsoleOut(std::span<const std::uint8_t> bytes) {
+platform::Reply FaultyDos::ConsoleOut(std::span<const std::uint8_t> bytes) {
   if (const Fault* fault = Due(Kind::kConsoleOut, "ConsoleOut");
-      fault != nullptr && fault->type == Fault::Type::kDeviceFailure) {
-    throw platform::DeviceFailure{static_cast<std::uint8_t>(fault->code)};
+      fault != nullptr && fault->type != Fault::Type::kStatus) {
+    return Injected(*fault);
   }
   if (capture_) {
     console_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  } else {
-    target_.ConsoleOut(bytes);
+    return {};
   }
+  return target_.ConsoleOut(bytes);
 }
 
 std::uint8_t* FaultyDos::GetTransferArea() { return target_.GetTransferArea(); }
 
 void FaultyDos::SetTransferArea(std::uint8_t* area) { target_.SetTransferArea(area); }
 
-std::uint16_t FaultyDos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
+platform::Reply FaultyDos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
   if (const Fault* fault =
           Due(Kind::kFindFirst, "FindFirst " + Text(spec) + " attr " + std::to_string(attribute))) {
-    if (fault->type == Fault::Type::kDeviceFailure) {
-      throw platform::DeviceFailure{static_cast<std::uint8_t>(fault->code)};
-    }
-    return fault->code;
+    return Injected(*fault);
   }
   return target_.FindFirst(spec, attribute);
 }
 
-std::uint16_t FaultyDos::FindNext() {
+platform::Reply FaultyDos::FindNext() {
   if (const Fault* fault = Due(Kind::kFindNext, "FindNext")) {
-    if (fault->type == Fault::Type::kDeviceFailure) {
-      throw platform::DeviceFailure{static_cast<std::uint8_t>(fault->code)};
-    }
-    return fault->code;
+    return Injected(*fault);
   }
   return target_.FindNext();
 }
@@ -123,10 +124,7 @@ platform::Version FaultyDos::GetVersion() {
 platform::Reply FaultyDos::Open(const std::uint8_t* name, std::uint8_t mode) {
   if (const Fault* fault =
           Due(Kind::kOpen, "Open " + Text(name) + " mode " + std::to_string(mode))) {
-    if (fault->type == Fault::Type::kDeviceFailure) {
-      throw platform::DeviceFailure{static_cast<std::uint8_t>(fault->code)};
-    }
-    return {fault->code, 0};
+    return Injected(*fault);
   }
   const platform::Reply reply = target_.Open(name, mode);
   if (reply.error == 0) {
@@ -138,10 +136,7 @@ platform::Reply FaultyDos::Open(const std::uint8_t* name, std::uint8_t mode) {
 platform::Reply FaultyDos::Create(const std::uint8_t* name, std::uint16_t attribute) {
   if (const Fault* fault =
           Due(Kind::kCreate, "Create " + Text(name) + " attr " + std::to_string(attribute))) {
-    if (fault->type == Fault::Type::kDeviceFailure) {
-      throw platform::DeviceFailure{static_cast<std::uint8_t>(fault->code)};
-    }
-    return {fault->code, 0};
+    return Injected(*fault);
   }
   const platform::Reply reply = target_.Create(name, attribute);
   if (reply.error == 0) {
@@ -150,16 +145,13 @@ platform::Reply FaultyDos::Create(const std::uint8_t* name, std::uint16_t attrib
   return reply;
 }
 
-std::uint16_t FaultyDos::Close(std::uint16_t handle) {
+platform::Reply FaultyDos::Close(std::uint16_t handle) {
   const Fault* fault = Due(Kind::kClose, "Close " + std::to_string(handle));
   // Even a faulted close gives the real handle back.
-  const std::uint16_t result = target_.Close(handle);
+  const platform::Reply result = target_.Close(handle);
   open_.erase(std::remove(open_.begin(), open_.end(), handle), open_.end());
   if (fault != nullptr) {
-    if (fault->type == Fault::Type::kDeviceFailure) {
-      throw platform::DeviceFailure{static_cast<std::uint8_t>(fault->code)};
-    }
-    return fault->code;
+    return Injected(*fault);
   }
   return result;
 }
@@ -169,10 +161,9 @@ platform::Reply FaultyDos::Read(std::uint16_t handle, std::span<std::uint8_t> in
           Due(Kind::kRead, "Read " + std::to_string(handle) + " " + std::to_string(into.size()))) {
     switch (fault->type) {
       case Fault::Type::kDeviceFailure:
-        throw platform::DeviceFailure{static_cast<std::uint8_t>(fault->code)};
       case Fault::Type::kStatus:
-      case Fault::Type::kMachinery:  // thrown by Due
-        return {fault->code, 0};
+      case Fault::Type::kMachinery:
+        return Injected(*fault);
       case Fault::Type::kShort:
         return target_.Read(handle,
                             into.first(std::min<std::size_t>(
@@ -187,10 +178,9 @@ platform::Reply FaultyDos::Write(std::uint16_t handle, std::span<const std::uint
           Kind::kWrite, "Write " + std::to_string(handle) + " " + std::to_string(from.size()))) {
     switch (fault->type) {
       case Fault::Type::kDeviceFailure:
-        throw platform::DeviceFailure{static_cast<std::uint8_t>(fault->code)};
       case Fault::Type::kStatus:
-      case Fault::Type::kMachinery:  // thrown by Due
-        return {fault->code, 0};
+      case Fault::Type::kMachinery:
+        return Injected(*fault);
       case Fault::Type::kShort:
         // A torn write: a prefix really reaches the file.
         return target_.Write(handle,
@@ -206,10 +196,7 @@ platform::Reply FaultyDos::Seek(std::uint16_t handle, platform::Origin origin,
   if (const Fault* fault = Due(Kind::kSeek, "Seek " + std::to_string(handle) + " " +
                                                 std::to_string(static_cast<int>(origin)) + " " +
                                                 std::to_string(offset))) {
-    if (fault->type == Fault::Type::kDeviceFailure) {
-      throw platform::DeviceFailure{static_cast<std::uint8_t>(fault->code)};
-    }
-    return {fault->code, 0};
+    return Injected(*fault);
   }
   return target_.Seek(handle, origin, offset);
 }

@@ -28,8 +28,8 @@ enum class Kind : std::uint8_t {
 const char* KindName(Kind kind);
 
 struct Fault {
-  // kMachinery: an exception that carries no error number, as a fault of the program's
-  // own machinery would.
+  // kMachinery: a failure that carries no error number, as a fault of the program's own
+  // machinery would.
   enum class Type : std::uint8_t { kStatus, kDeviceFailure, kShort, kMachinery };
   Type type = Type::kStatus;
   std::uint16_t code = 0;  // the status, the device failure's number; kShort: bytes moved
@@ -44,6 +44,7 @@ struct Logged {
 class FaultyDos : public platform::Dos {
  public:
   explicit FaultyDos(platform::Dos& target) : target_(target) {}
+  virtual ~FaultyDos() = default;
 
   /// The console's bytes are kept in console() instead of reaching standard output.
   void CaptureConsole() { capture_ = true; }
@@ -70,16 +71,16 @@ class FaultyDos : public platform::Dos {
   bool break_on() const { return break_on_; }
   int key_waits() const { return key_waits_; }
 
-  void ConsoleOut(std::span<const std::uint8_t> bytes) override;
+  platform::Reply ConsoleOut(std::span<const std::uint8_t> bytes) override;
   std::uint8_t* GetTransferArea() override;
   void SetTransferArea(std::uint8_t* area) override;
-  std::uint16_t FindFirst(const std::uint8_t* spec, std::uint16_t attribute) override;
-  std::uint16_t FindNext() override;
+  platform::Reply FindFirst(const std::uint8_t* spec, std::uint16_t attribute) override;
+  platform::Reply FindNext() override;
   void CompleteEntry(std::uint8_t* record) override;
   platform::Version GetVersion() override;
   platform::Reply Open(const std::uint8_t* name, std::uint8_t mode) override;
   platform::Reply Create(const std::uint8_t* name, std::uint16_t attribute) override;
-  std::uint16_t Close(std::uint16_t handle) override;
+  platform::Reply Close(std::uint16_t handle) override;
   platform::Reply Read(std::uint16_t handle, std::span<std::uint8_t> into) override;
   platform::Reply Write(std::uint16_t handle, std::span<const std::uint8_t> from) override;
   platform::Reply Seek(std::uint16_t handle, platform::Origin origin, std::int32_t offset) override;

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/case_name.h"
 
@@ -60,12 +61,25 @@ const FieldCase kCases[] = {
     {"BlanksThenCtrlZ", "  \x1A  X"sv, 62, ""sv},
 };
 
+// The reader over a whole file's bytes, collecting into `room` bytes, with the field as text.
+struct Reading {
+  std::uint8_t error = 0;
+  std::string field;
+  std::size_t bytes_taken = 0;
+};
+
+Reading Read(std::string_view data, std::size_t room = 1 << 16) {
+  std::vector<std::uint8_t> into(room);
+  const sweep::ConfigFieldResult result = sweep::ReadConfigField(
+      {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()}, into);
+  return {result.error, std::string(result.field.begin(), result.field.end()), result.bytes_taken};
+}
+
 class ConfigFieldTest : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(ConfigFieldTest, ReadsFirstField) {
   const FieldCase& c = GetParam();
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.data.data());
-  const sweep::ConfigFieldResult result = sweep::ReadConfigField({bytes, c.data.size()});
+  const Reading result = Read(c.data);
   EXPECT_EQ(result.error, c.error);
   if (c.error == 0) {
     EXPECT_EQ(result.field, c.field);
@@ -76,25 +90,27 @@ INSTANTIATE_TEST_SUITE_P(Rules, ConfigFieldTest, ::testing::ValuesIn(kCases),
                          testsupport::CaseName());
 
 TEST(ConfigField, ReadsNoFurtherThanTheFieldsEnd) {
-  const std::string_view data = "C:\\MAIL\r\nnext\r\n"sv;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
-  EXPECT_EQ(sweep::ReadConfigField({bytes, data.size()}).bytes_taken, 8u);
-  const std::string_view quoted = "\"A\"BCD"sv;
-  bytes = reinterpret_cast<const std::uint8_t*>(quoted.data());
-  EXPECT_EQ(sweep::ReadConfigField({bytes, quoted.size()}).bytes_taken, 3u);
+  EXPECT_EQ(Read("C:\\MAIL\r\nnext\r\n"sv).bytes_taken, 8u);
+  EXPECT_EQ(Read("\"A\"BCD"sv).bytes_taken, 3u);
 }
 
 TEST(ConfigField, LongestStringIsTheLimit) {
   std::string data(sweep::kMaxStringLength, 'A');
-  auto read = [](const std::string& text) {
-    return sweep::ReadConfigField(
-        {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-  };
+  auto read = [](const std::string& text) { return Read(text); };
   EXPECT_EQ(read(data).error, 0);
   EXPECT_EQ(read(data).field.size(), sweep::kMaxStringLength);
   EXPECT_EQ(read(data + "A").error, 14);
   // Blanks before the field are skipped, never stored.
   EXPECT_EQ(read(std::string(40000, ' ') + "X").field, "X");
+}
+
+// Where the string space has less room than the longest string (on DOS), the room is the
+// limit: a field that outgrows it is "Out of string space", one that fits is read whole.
+TEST(ConfigField, RoomToCollectInIsALimitToo) {
+  EXPECT_EQ(Read("ABCDEFGH\r\n"sv, 8).error, 0);
+  EXPECT_EQ(Read("ABCDEFGH\r\n"sv, 8).field, "ABCDEFGH");
+  EXPECT_EQ(Read("ABCDEFGHI\r\n"sv, 8).error, 14);
+  EXPECT_EQ(Read("  \"A,B\"  "sv, 3).field, "A,B");
 }
 
 }  // namespace

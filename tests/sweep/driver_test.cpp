@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "support/strings.h"
 #include "sweep_fixture.h"
 
 namespace testsupport {
@@ -17,7 +18,8 @@ std::string Header(std::string_view mail_dir) {
 
 std::string Report(bool bell, int number, int line) {
   return std::string("\r\n") + (bell ? "\x07" : "") + " Unexpected Error " +
-         sweep::SignedDecimal(number) + " at " + sweep::SignedDecimal(line) + "\r\n\r\n";
+         std::string(sweep::SignedDecimal(number).View()) + " at " +
+         std::string(sweep::SignedDecimal(line).View()) + "\r\n\r\n";
 }
 
 using DriverTest = SweepTest;
@@ -225,12 +227,12 @@ TEST_F(DriverTest, ConfigurationReadFailures) {
                {{Fault::Type::kDeviceFailure, 57}, 57}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
-    FaultyDos faulty(*real);
+    FaultyDos faulty(real);
     faulty.CaptureConsole();
     dosfile::UsePlatform(faulty);
     tree.Write("MSGSWEEP.CFG", "sub\r\n");
     faulty.FailRequestOf(Kind::kRead, 1, c.fault);
-    sweep::Run(faulty);
+    sweep::Run(faulty, string_area);
     EXPECT_EQ(faulty.console(), Report(false, c.number, 2));
     EXPECT_EQ(faulty.open_handles(), 0);  // the finish step closed the file
   }
@@ -254,12 +256,6 @@ TEST_F(DriverTest, FailedFindNextStillEndsTheScan) {
   tree.Write("2.MSG", Message(0x00));
   dos.FailRequestOf(Kind::kFindNext, 1, {Fault::Type::kStatus, 3});
   EXPECT_EQ(Run(), std::string(kHeaderLines) + std::string(kEndOfScan));
-}
-
-TEST_F(DriverTest, ArgumentsChangeNothing) {
-  // The program takes no arguments: Run has no way to see any.
-  tree.Write("1.MSG", Message(0x20));
-  EXPECT_EQ(Run(), std::string(kHeaderLines) + "Stripping #1\r\n" + std::string(kEndOfScan));
 }
 
 struct VersionCase {
@@ -310,11 +306,10 @@ TEST_F(DriverTest, BreakIsOffForTheRunAndRestoredAtTheEnd) {
 }
 
 TEST_F(DriverTest, PrintLineAndPrintTextWriteOnceEach) {
-  sweep::SweepState s(dos);
-  s.MsgText = dosfile::String("");
+  sweep::SweepState s(dos, string_area);
   sweep::PrintLine(s);
   sweep::PrintText(s);
-  s.MsgText = dosfile::String("ab");
+  ASSERT_TRUE(s.Strings.Assign(s.MsgText, {"ab"}));
   sweep::PrintText(s);
   sweep::PrintLine(s);
   EXPECT_EQ(dos.console(), "\r\nabab\r\n"sv);

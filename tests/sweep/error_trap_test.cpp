@@ -44,8 +44,9 @@ TEST_P(DeviceFailureTest, IsReportedWithTheLineOfTheRequest) {
   tree.Write("1.MSG", before);
   dos.FailRequestOf(c.kind, c.k, {Fault::Type::kDeviceFailure, c.number});
   const std::string console = Run();
-  const std::string report = "\r\n\x07 Unexpected Error " + sweep::SignedDecimal(c.number) +
-                             " at " + sweep::SignedDecimal(c.line) + "\r\n\r\n";
+  const std::string report = "\r\n\x07 Unexpected Error " +
+                             std::string(sweep::SignedDecimal(c.number).View()) + " at " +
+                             std::string(sweep::SignedDecimal(c.line).View()) + "\r\n\r\n";
   EXPECT_TRUE(console.starts_with(kHeaderLines));
   EXPECT_TRUE(console.ends_with(report)) << console;
   EXPECT_EQ(console.find("End of Scan"), std::string::npos);
@@ -77,31 +78,37 @@ TEST_F(SweepTest, FailureDuringTheClosingTextCarriesThePrintLine) {
 }
 
 TEST(SignedDecimal, HasOneSignCharacter) {
-  EXPECT_EQ(sweep::SignedDecimal(0), " 0");
-  EXPECT_EQ(sweep::SignedDecimal(2), " 2");
-  EXPECT_EQ(sweep::SignedDecimal(1090), " 1090");
-  EXPECT_EQ(sweep::SignedDecimal(32767), " 32767");
-  EXPECT_EQ(sweep::SignedDecimal(-5), "-5");
+  EXPECT_EQ(std::string(sweep::SignedDecimal(0).View()), " 0");
+  EXPECT_EQ(std::string(sweep::SignedDecimal(2).View()), " 2");
+  EXPECT_EQ(std::string(sweep::SignedDecimal(1090).View()), " 1090");
+  EXPECT_EQ(std::string(sweep::SignedDecimal(32767).View()), " 32767");
+  EXPECT_EQ(std::string(sweep::SignedDecimal(-5).View()), "-5");
+  EXPECT_EQ(std::string(sweep::SignedDecimal(-2147483647 - 1).View()), "-2147483648");
+  EXPECT_EQ(std::string(sweep::PlainDecimal(4294967295U).View()), "4294967295");
 }
 
-TEST(ErrorText, NamesEveryNumberTheRunCanMeet) {
-  const std::pair<int, std::string_view> texts[] = {{5, "Illegal function call"},
-                                                    {6, "Overflow"},
-                                                    {13, "Type mismatch"},
-                                                    {14, "Out of string space"},
-                                                    {25, "Device fault"},
-                                                    {53, "File not found"},
-                                                    {57, "Device I/O error"},
-                                                    {62, "Input past end of file"},
-                                                    {68, "Device unavailable"},
-                                                    {70, "Permission denied"},
-                                                    {71, "Disk not ready"},
-                                                    {72, "Disk-media error"},
-                                                    {75, "Path/File access error"},
-                                                    {76, "Path not found"},
-                                                    {99, ""}};
+// The fatal report names every number the run can meet by its standard text.
+TEST_F(SweepTest, FatalReportNamesEveryNumberTheRunCanMeet) {
+  const std::pair<int, std::string_view> texts[] = {
+      {5, "Illegal function call"},   {6, "Overflow"},
+      {13, "Type mismatch"},          {14, "Out of string space"},
+      {25, "Device fault"},           {53, "File not found"},
+      {57, "Device I/O error"},       {62, "Input past end of file"},
+      {68, "Device unavailable"},     {70, "Permission denied"},
+      {71, "Disk not ready"},         {72, "Disk-media error"},
+      {75, "Path/File access error"}, {76, "Path not found"},
+      {99, "Unprintable error"}};
+  tree.Write("MSGSWEEP.CFG", "");
   for (const auto& [number, text] : texts) {
-    EXPECT_EQ(sweep::ErrorText(static_cast<std::uint8_t>(number)), text) << number;
+    FaultyDos faulty(real);
+    faulty.CaptureConsole();
+    dosfile::UsePlatform(faulty);
+    faulty.FailRequestOf(Kind::kConsoleOut, 1,
+                         {Fault::Type::kDeviceFailure, static_cast<std::uint16_t>(number)});
+    sweep::Run(faulty, string_area);
+    EXPECT_EQ(faulty.console(),
+              "\r\n" + std::string(text) + " in line 2 of module MSGSWEEP at address 0000:0002\r\n")
+        << number;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/strings.h"
 #include "sweep_fixture.h"
 
 namespace testsupport {
@@ -66,12 +67,8 @@ TEST_F(ReadOnlyFileSystemTest, CreateFaultsAsAWriteProtectedDisk) {
     SCOPED_TRACE(name);
     dosfile::Handle handle = 0;
     dosfile::Status status = 0;
-    try {
-      dosfile::FCreate(dosfile::String(name), 0, handle, status);
-      ADD_FAILURE() << "no device failure, status " << status;
-    } catch (const platform::DeviceFailure& failure) {
-      EXPECT_EQ(failure.number, 70);
-    }
+    dosfile::FCreate(Str(name), 0, handle, status);
+    EXPECT_EQ(dosfile::TakeDeviceFailure(), 70) << "no device failure, status " << status;
   }
   EXPECT_EQ(tree.Read("ro/old.MSG"), Message(0x20));
 }

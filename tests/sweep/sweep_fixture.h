@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dosfile/dosfile.h"
 #include "platform/host.h"
@@ -27,7 +28,7 @@ inline constexpr std::string_view kNoFiles = "\r\n\x07** No Files **\r\n\r\n"sv;
 
 class SweepTest : public ::testing::Test {
  protected:
-  SweepTest() : dos(*real) {
+  SweepTest() : dos(real) {
     dos.CaptureConsole();
     dosfile::UsePlatform(dos);
   }
@@ -35,7 +36,7 @@ class SweepTest : public ::testing::Test {
   /// Runs the program once and returns its console bytes.
   std::string Run() {
     const std::size_t before = dos.console().size();
-    sweep::Run(dos);
+    sweep::Run(dos, string_area);
     EXPECT_TRUE(dos.ended());
     EXPECT_EQ(dos.exit_code(), 0);
     return dos.console().substr(before);
@@ -51,8 +52,9 @@ class SweepTest : public ::testing::Test {
   }
 
   TempTree tree;
-  std::unique_ptr<platform::Dos> real = platform::MakeHostDos();
+  platform::HostDos real;
   FaultyDos dos;
+  std::vector<std::uint8_t> string_area = std::vector<std::uint8_t>(256 * 1024);
 };
 
 }  // namespace testsupport

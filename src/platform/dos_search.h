@@ -1,0 +1,77 @@
+// The directory search that a host without DOS underneath runs over its own directory
+// listing: the search's identity in the record's reserved bytes, the compiled pattern and
+// the mask, the 8.3 test, and the record fill. The host lists the directory and offers
+// each entry; this decides which are found and what the record holds. Plain code.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/dos_names.h"
+
+namespace platform {
+
+/// What a host knows of a directory entry when it offers it.
+struct Candidate {
+  bool regular = false;  // a regular file (never a link, device, pipe or socket)
+  bool directory = false;
+  bool hidden = false;
+  bool system = false;
+};
+
+/// A DOS time and date word pair.
+struct PackedTime {
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+};
+
+class DosSearch {
+ public:
+  /// Starts a search for the name part `pattern` of a search path with `attribute`:
+  /// 0, or the DOS code (18 for a volume-label search, 3 for a pattern with a second dot).
+  /// Any search in progress is abandoned.
+  std::uint16_t Begin(std::string_view pattern, std::uint16_t attribute);
+  /// Abandons the search in progress: records of it are no longer its own.
+  void End() { active_ = false; }
+  bool Active() const { return active_; }
+
+  /// Whether `record`'s reserved bytes name the search in progress.
+  bool Owns(const std::uint8_t* record) const;
+
+  /// Whether `name` is an 8.3 name that matches the pattern: tested first, since it
+  /// costs the host no request.
+  bool MatchesName(std::string_view name) const;
+  /// Whether an entry whose name matches is found: a regular file, or a directory when
+  /// the mask admits directories; hidden and system files only when it admits them.
+  bool Admits(const Candidate& entry) const;
+
+  /// Fills the record's 43 bytes for a found entry: the search's identity in the reserved
+  /// bytes, the attribute, time, date, size and name (at most 12 bytes).
+  void Fill(std::uint8_t* record, std::string_view name, std::uint8_t attribute, PackedTime when,
+            std::uint32_t size) const;
+
+  /// Packs a local time for the record: before 1980 reads as 1980-01-01 00:00:00, after
+  /// 2107 as 2107-12-31 23:59:58. `year` in full, `month` 1-12, `second` 0-59.
+  static PackedTime Pack(int year, int month, int day, int hour, int minute, int second);
+  /// The largest size the record holds; a longer file is given this.
+  static std::uint32_t ClampSize(std::uint64_t size) {
+    return size > 0xFFFFFFFFU ? 0xFFFFFFFFU : static_cast<std::uint32_t>(size);
+  }
+
+ private:
+  Pattern pattern_{};
+  std::uint8_t mask_ = 0;
+  std::uint32_t id_ = 0;
+  bool active_ = false;
+};
+
+/// Writes a 16-bit word low byte first.
+inline void PutWord(std::uint8_t* at, std::uint16_t value) {
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+/// Whether `text` holds a DOS wildcard.
+bool HasWildcard(std::string_view text);
+
+}  // namespace platform
