@@ -15,6 +15,14 @@ add_library(msgsweep_dos_host OBJECT src/platform/int21_dos.cpp src/platform/int
 target_include_directories(msgsweep_dos_host PUBLIC src)
 target_link_libraries(msgsweep_dos_host PRIVATE msgsweep_warnings)
 
+# The core, as on every host.
+add_library(msgsweep_dos_dosfile OBJECT ${MSGSWEEP_DOSFILE_SOURCES})
+add_library(msgsweep_dos_sweep OBJECT ${MSGSWEEP_SWEEP_SOURCES})
+foreach(core msgsweep_dos_dosfile msgsweep_dos_sweep)
+  target_include_directories(${core} PUBLIC src)
+  target_link_libraries(${core} PRIVATE msgsweep_warnings)
+endforeach()
+
 set(MSGSWEEP_DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/src/dos/com.ld)
 
 # A .COM program NAME.COM in the build directory from `sources`; building it prints its
@@ -37,6 +45,8 @@ function(msgsweep_dos_program name)
   add_custom_target(${name} ALL DEPENDS ${CMAKE_BINARY_DIR}/${name}.COM)
 endfunction()
 
+msgsweep_dos_program(MSGSWEEP src/dos/main.cpp)
+target_link_libraries(MSGSWEEP.elf PRIVATE msgsweep_dos_sweep msgsweep_dos_dosfile)
 msgsweep_dos_program(DOSTEST tests/dos/main.cpp tests/dos/check.cpp tests/dos/dos_calls.cpp
                      tests/dos/host_test.cpp)
-
+target_link_libraries(DOSTEST.elf PRIVATE msgsweep_dos_dosfile)

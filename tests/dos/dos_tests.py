@@ -84,7 +84,8 @@ def main():
         print(f"--- in-DOS tests: {time.monotonic() - start:.1f} s")
         if (build / "MSGSWEEP.COM").exists():
             start = time.monotonic()
-            sweep_cases.run_all(build, work, args.posix, failures)
+            posix = args.posix.resolve() if args.posix else None
+            sweep_cases.run_all(build, work, posix, failures)
             print(f"--- MSGSWEEP.COM end to end: {time.monotonic() - start:.1f} s")
     finally:
         if args.keep:

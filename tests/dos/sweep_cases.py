@@ -19,6 +19,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "scripts"))
 import dosbox  # noqa: E402
@@ -260,7 +261,9 @@ def run_dos(label, drive, cases, tree, programs, work, failures):
     lines = []
     for case in cases:
         lines += [f"CD \\{case.name}", f"D:\\MSGSWEEP.COM < NUL > E:\\{case.name}.TXT"]
+    start = time.monotonic()
     dosbox.run(drive, programs, out, lines, work / "home")
+    print(f"DOSBox on the {label}: {time.monotonic() - start:.1f} s")
     if isinstance(drive, dosbox.FatImage):
         back = work / "image-back"
         drive.copy_out("*", back)
