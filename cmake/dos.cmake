@@ -48,5 +48,5 @@ endfunction()
 msgsweep_dos_program(MSGSWEEP src/dos/main.cpp)
 target_link_libraries(MSGSWEEP.elf PRIVATE msgsweep_dos_sweep msgsweep_dos_dosfile)
 msgsweep_dos_program(DOSTEST tests/dos/main.cpp tests/dos/check.cpp tests/dos/dos_calls.cpp
-                     tests/dos/host_test.cpp)
+                     tests/dos/host_test.cpp tests/dos/dosfile_test.cpp)
 target_link_libraries(DOSTEST.elf PRIVATE msgsweep_dos_dosfile)

@@ -3,12 +3,16 @@
 
 namespace dostest {
 
-void Print(platform::Dos& dos, const char* text) {
+std::size_t Length(const char* text) {
   std::size_t n = 0;
   while (text[n] != 0) {
     ++n;
   }
-  dos.ConsoleOut({reinterpret_cast<const std::uint8_t*>(text), n});
+  return n;
+}
+
+void Print(platform::Dos& dos, const char* text) {
+  dos.ConsoleOut({reinterpret_cast<const std::uint8_t*>(text), Length(text)});
 }
 
 void PrintNumber(platform::Dos& dos, std::int32_t value) {
@@ -93,26 +97,28 @@ bool Check::Bytes(std::span<const std::uint8_t> actual, std::span<const std::uin
 
 void Check::Skip(const char* why) { skip_ = why; }
 
-void RunCases(platform::Dos& dos, std::span<const Case> cases) {
+void RunCases(platform::Dos& dos, std::initializer_list<std::span<const Case>> groups) {
   Check check(dos);
   std::int32_t passed = 0;
   std::int32_t failed = 0;
-  for (const Case& c : cases) {
-    check.Begin(c.name);
-    c.run(check);
-    if (check.failed()) {
-      ++failed;
-    } else if (check.skipped()) {
-      Print(dos, "skipped ");
-      Print(dos, c.name);
-      Print(dos, ": ");
-      Print(dos, check.skip_reason());
-      Print(dos, "\r\n");
-    } else {
-      ++passed;
-      Print(dos, "ok ");
-      Print(dos, c.name);
-      Print(dos, "\r\n");
+  for (const std::span<const Case> cases : groups) {
+    for (const Case& c : cases) {
+      check.Begin(c.name);
+      c.run(check);
+      if (check.failed()) {
+        ++failed;
+      } else if (check.skipped()) {
+        Print(dos, "skipped ");
+        Print(dos, c.name);
+        Print(dos, ": ");
+        Print(dos, check.skip_reason());
+        Print(dos, "\r\n");
+      } else {
+        ++passed;
+        Print(dos, "ok ");
+        Print(dos, c.name);
+        Print(dos, "\r\n");
+      }
     }
   }
   PrintNumber(dos, passed);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 
 #include "platform/dos.h"
@@ -48,8 +49,11 @@ struct Case {
   void (*run)(Check& check);
 };
 
-/// Runs every case in order and prints the lines.
-void RunCases(platform::Dos& dos, std::span<const Case> cases);
+/// Runs every case of every group in order and prints the lines.
+void RunCases(platform::Dos& dos, std::initializer_list<std::span<const Case>> groups);
+
+/// The length of a NUL-terminated text (there is no strlen here).
+std::size_t Length(const char* text);
 
 /// Writes a NUL-terminated text through the console request.
 void Print(platform::Dos& dos, const char* text);

@@ -3,11 +3,10 @@
 //   DOSTEST [M.NN] [FAT]
 // M.NN: the version DOS is set to report (DOSBox's VER SET); FAT: the current drive keeps
 // DOS attributes (a disk image, not a mounted host folder).
-#include "host_test.h"
-
 #include <cstdint>
 #include <span>
 
+#include "cases.h"
 #include "check.h"
 #include "dos/start.h"
 #include "dos_calls.h"

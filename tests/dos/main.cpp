@@ -1,11 +1,11 @@
-// DOSTEST.COM: the in-DOS tests of the DOS host and the file services.
+// DOSTEST.COM: the in-DOS tests of the DOS host and of the file services over it.
 #include <cstdint>
 #include <span>
 
+#include "cases.h"
 #include "check.h"
 #include "dos/start.h"
 #include "dos_calls.h"
-#include "host_test.h"
 #include "platform/int21_dos.h"
 
 namespace {
@@ -35,8 +35,12 @@ extern "C" [[noreturn]] void DosMain() {
   dos::RunConstructors();
   dostest::g_options = ReadOptions(dos::CommandTail());
   platform::Int21Dos dos;
+  dosfile::UsePlatform(dos);
+  dosfile::StringSpace space(dos::StringArea());
+  dostest::UseStringSpace(space);
   dostest::MakeDirectory("HT");
-  dostest::RunCases(dos, {dostest::kHostCases, dostest::kHostCaseCount});
+  dostest::RunCases(dos, {{dostest::kHostCases, dostest::kHostCaseCount},
+                          {dostest::kDosfileCases, dostest::kDosfileCaseCount}});
   dostest::RemoveDirectory("HT\\SUB.MSG");
   for (const char* name : {"HT\\1.MSG", "HT\\3.MSG", "HT\\A.TXT"}) {
     dostest::Delete(name);

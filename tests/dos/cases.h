@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "check.h"
+#include "dosfile/dosfile.h"
 #include "platform/dos.h"
 
 namespace dostest {
@@ -17,5 +18,10 @@ extern Options g_options;
 /// The cases of the DOS host, on the scratch directory HT of the current drive.
 extern const Case kHostCases[];
 extern const std::size_t kHostCaseCount;
+
+/// The cases of the file services over the host; their strings live in `space`.
+void UseStringSpace(dosfile::StringSpace& space);
+extern const Case kDosfileCases[];
+extern const std::size_t kDosfileCaseCount;
 
 }  // namespace dostest
