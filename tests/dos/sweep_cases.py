@@ -171,6 +171,10 @@ CASES = [
     # this one runs on the mounted folder, where DOSBox (not run as root) cannot.
     Case("READONLY", [stuck("1.MSG"), stuck("2.MSG")], header() + strips("2") + END_OF_SCAN,
          ["2.MSG"], where=(MOUNT,), read_only=["1.MSG"]),
+    # A byte 0xFF in a name goes out as a blank: the console request would take it as a
+    # request for a key.
+    Case("BYTEFF", [stuck("1\udcff.MSG")], header() + b"Stripping #1 \r\n" + END_OF_SCAN,
+         ["1\udcff.MSG"], where=(MOUNT,)),
     # As a mounted folder shows host names: in upper case, a long name by its alias.
     Case("HOSTNAME", [stuck("1.msg"), stuck("12.msgx")],
          header() + strips("1", "12~1") + END_OF_SCAN, ["1.msg", "12.msgx"], where=(MOUNT,),
