@@ -139,6 +139,9 @@ CASES = [
     config_case("COMMA1", b",NET\r\n", report(5, 2, False), ()),
     config_case("CFGDIR", DIRECTORY, report(75, 2, False), ()),
     config_case("MISSING", b"NOWHERE\r\n", header(b"NOWHERE\\") + NO_FILES, ()),
+    # The string space is what the 64 KiB segment leaves: the field and the directory
+    # made from it do not fit twice 24000 bytes (on POSIX only 32767 bytes are the limit).
+    config_case("FIELD14", b"A" * 24000 + b"\r\n", report(14, 2, False), (), posix=False),
     # Drive letters are real on DOS.
     config_case("DRIVE", b"C:\\DRIVE\\NET\r\n",
                 header(b"C:\\DRIVE\\NET\\") + strips("7") + END_OF_SCAN, posix=False),
