@@ -73,10 +73,12 @@ class Case:
     where     the drives the case runs on
     posix     whether the POSIX build agrees
     read_only paths made read-only before the run
+    command   how the batch file starts the program; `before` and `after`: batch lines
+              around it
     """
 
     def __init__(self, name, files, console, stripped=(), config=None, where=BOTH, posix=True,
-                 read_only=()):
+                 read_only=(), command="D:\\MSGSWEEP.COM", before=(), after=()):
         assert len(name) <= 8 and name.isupper()
         self.name = name
         self.files = list(files)
@@ -86,6 +88,9 @@ class Case:
         self.where = where
         self.posix = posix
         self.read_only = set(read_only)
+        self.command = command
+        self.before = list(before)
+        self.after = list(after)
 
     def expected_files(self):
         files = {path: swept(data) if path in self.stripped else data for path, data in self.files}
@@ -123,6 +128,17 @@ def samples():
 
 
 CASES = [
+    # Before the first step: the DOS version, and the one segment the program needs.
+    Case("DOS209", [stuck("1.MSG")], b"\r\nRequires DOS 2.10 or later\r\n",
+         before=["ver set 2 9"], after=["ver set 5 0"], posix=False),
+    Case("DOS1", [stuck("1.MSG")], b"", before=["ver set 1 0"], after=["ver set 5 0"],
+         posix=False),
+    Case("DOS210", [stuck("1.MSG")], header() + strips("1") + END_OF_SCAN, ["1.MSG"],
+         before=["ver set 2 10"], after=["ver set 5 0"], posix=False),
+    # DOSBox's LOADFIX takes 580 KiB of its 632 and says so on the same output.
+    Case("NOMEMORY", [stuck("1.MSG")],
+         b"580 kb allocated.\r\nNot enough memory\r\n580 kb freed.\r\n",
+         command="loadfix -580 D:\\MSGSWEEP.COM", posix=False),
     # Where the netmail is: MSGSWEEP.CFG and its first field.
     config_case("NOCFG", None, header() + strips("1") + END_OF_SCAN, ["1.MSG"]),
     config_case("CRLF", b"NET\r\n", header(b"NET\\") + strips("7") + END_OF_SCAN),
@@ -267,7 +283,8 @@ def run_dos(label, drive, cases, tree, programs, work, failures):
     out.mkdir()
     lines = []
     for case in cases:
-        lines += [f"CD \\{case.name}", f"D:\\MSGSWEEP.COM < NUL > E:\\{case.name}.TXT"]
+        lines += [f"CD \\{case.name}", *case.before,
+                  f"{case.command} < NUL > E:\\{case.name}.TXT", *case.after]
     start = time.monotonic()
     dosbox.run(drive, programs, out, lines, work / "home")
     print(f"DOSBox on the {label}: {time.monotonic() - start:.1f} s")
