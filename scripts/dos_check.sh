@@ -12,6 +12,13 @@ cd "$(dirname "$0")/.."
 build=build/dos               # the preset's own directory
 posix=build/dos-posix         # the POSIX program the cases are held against
 
+echo "--- doc/MSGSWEEP.TXT"
+# The DOS text of the release zip: ASCII, every line ended by CR LF.
+if LC_ALL=C grep -qv $'\r$' doc/MSGSWEEP.TXT || LC_ALL=C grep -q '[^ -~'$'\r'']' doc/MSGSWEEP.TXT; then
+  echo "doc/MSGSWEEP.TXT: a line without CR LF, or a byte that is not printable ASCII" >&2
+  exit 1
+fi
+
 echo "--- build"
 cmake --preset dos >/dev/null
 cmake --build --preset dos
