@@ -121,8 +121,8 @@ void Int21Dos::SetTransferArea(std::uint8_t* area) {
   int21::Call(r);
 }
 
-Reply Int21Dos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
-  Registers r{.ax = Function(0x4E), .cx = attribute, .dx = Offset(spec)};
+Reply Int21Dos::FindFirst(const std::uint8_t* search_path, std::uint16_t attribute) {
+  Registers r{.ax = Function(0x4E), .cx = attribute, .dx = Offset(search_path)};
   return Ask(r);
 }
 

@@ -21,7 +21,7 @@ class Int21Dos final : public Dos {
   Reply ConsoleOut(std::span<const std::uint8_t> bytes) override;
   std::uint8_t* GetTransferArea() override;
   void SetTransferArea(std::uint8_t* area) override;
-  Reply FindFirst(const std::uint8_t* spec, std::uint16_t attribute) override;
+  Reply FindFirst(const std::uint8_t* search_path, std::uint16_t attribute) override;
   Reply FindNext() override;
   /// A no-op: 4Eh and 4Fh fill the whole record.
   void CompleteEntry(std::uint8_t* record) override;

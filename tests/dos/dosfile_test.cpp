@@ -225,10 +225,10 @@ void SearchAndAccessors(Check& t) {
   std::uint8_t* const saved = dos.GetTransferArea();
   std::uint8_t other[128] = {};
   dos.SetTransferArea(other);
-  String spec;
-  Set(t, spec, "HT\\FS\\*.MSG");
+  String search_path;
+  Set(t, search_path, "HT\\FS\\*.MSG");
   Status status = -2;
-  dosfile::FindFirst(spec, 0, status);
+  dosfile::FindFirst(search_path, 0, status);
   t.Equal(status, 0, "FindFirst");
   t.That(dos.GetTransferArea() == other, "transfer area given back");
   bool untouched = true;
@@ -257,7 +257,7 @@ void SearchAndAccessors(Check& t) {
   t.Equal(total, 300, "their sizes");
   t.Equal(status, 18, "no more files");
   // An empty search path keeps the search and the entry found last.
-  dosfile::FindFirst(spec, 0, status);
+  dosfile::FindFirst(search_path, 0, status);
   dosfile::FoundName(name, length);
   String first;
   Set(t, first, {name, static_cast<std::size_t>(length)});
@@ -281,16 +281,16 @@ void SearchAndAccessors(Check& t) {
 }
 
 void SearchFailures(Check& t) {
-  String spec;
+  String search_path;
   Status status = 0;
-  Set(t, spec, "NOWHERE\\*.MSG");
-  dosfile::FindFirst(spec, 0, status);
+  Set(t, search_path, "NOWHERE\\*.MSG");
+  dosfile::FindFirst(search_path, 0, status);
   t.Equal(status, 3, "missing directory");
-  Set(t, spec, "HT\\*.XYZ");
-  dosfile::FindFirst(spec, 0, status);
+  Set(t, search_path, "HT\\*.XYZ");
+  dosfile::FindFirst(search_path, 0, status);
   t.That(status == 2 || status == 18, "nothing matches: 2 or 18");
-  Fill(t, spec, platform::kPathLimit + 1, '?');
-  dosfile::FindFirst(spec, 0, status);
+  Fill(t, search_path, platform::kPathLimit + 1, '?');
+  dosfile::FindFirst(search_path, 0, status);
   t.Equal(status, 3, "a search path past the limit");
 }
 

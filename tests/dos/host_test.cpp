@@ -105,13 +105,13 @@ void TransferArea(Check& t) {
 }
 
 // The names a walk finds, as a bit per expected name; bit 7 for any other name.
-std::uint8_t Walk(platform::Dos& dos, const char* spec, std::uint16_t attribute,
+std::uint8_t Walk(platform::Dos& dos, const char* search_path, std::uint16_t attribute,
                   std::span<const char* const> names, std::uint16_t& last_error) {
   std::uint8_t* const saved = dos.GetTransferArea();
   std::uint8_t record[128] = {};
   dos.SetTransferArea(record);
   std::uint8_t found = 0;
-  Reply reply = dos.FindFirst(Name(spec), attribute);
+  Reply reply = dos.FindFirst(Name(search_path), attribute);
   for (int guard = 0; reply.error == 0 && !reply.Failed() && guard < 32; ++guard) {
     std::uint8_t bit = 0x80;
     for (std::size_t i = 0; i < names.size(); ++i) {
