@@ -11,7 +11,7 @@ namespace dostest {
 
 struct Options {
   platform::Version version;  // {0, 0}: not given
-  bool fat = false;           // the current drive keeps DOS attributes
+  bool fat = false;           // the current drive is served by DOSBox's FAT code
 };
 extern Options g_options;
 

@@ -1,17 +1,15 @@
 // The DOS host through real INT 21h: console bytes, transfer area, search, handles, the
 // INT 24h answer and its table, break setting, console test. Run as
 //   DOSTEST [M.NN] [FAT]
-// M.NN: the version DOS is set to report (DOSBox's VER SET); FAT: the current drive keeps
-// DOS attributes (a disk image, not a mounted host folder).
+// M.NN: the version DOS is set to report (DOSBox's VER SET); FAT: the current drive is a
+// disk image that DOSBox's own FAT code serves, not a mounted host folder.
 #include <cstdint>
 #include <span>
 
 #include "cases.h"
 #include "check.h"
-#include "dos/start.h"
 #include "dos_calls.h"
 #include "platform/critical_errors.h"
-#include "platform/int21_dos.h"
 #include "platform/limits.h"
 
 namespace dostest {
