@@ -35,6 +35,7 @@ struct Reply {
   std::uint32_t value = 0;
 
   bool Failed() const { return device != 0; }
+  bool Ok() const { return error == 0 && device == 0; }
 };
 
 /// A reply that is a hard device failure.

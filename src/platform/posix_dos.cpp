@@ -163,17 +163,27 @@ int RetryOpen(const Location& where, int flags, mode_t mode = 0) {
   return fd;
 }
 
-// The status query right after an open: a device failure as at any other request; any
-// other failure refuses the file.
-Reply StatusAfterOpen(int fd, struct stat& st) {
+// The status query right after an open decides whether the file may be used: regular
+// files only, never a FIFO, socket or device; and for writing, a file whose owner-write
+// bit is set (read-only means read-only for root too). A device failure of the query is
+// one as at any other request. `fd` is closed when the file is refused.
+Reply AcceptOpened(int fd, bool for_writing) {
+  struct stat st {};
   if (Sys().fstat(fd, &st) == 0) {
-    return {};
+    if (S_ISREG(st.st_mode) && (!for_writing || (st.st_mode & S_IWUSR) != 0)) {
+      return {};
+    }
+    Sys().close(fd);
+    return ErrorCode(kAccessDenied);
   }
-  const int err = errno;
-  if (const std::uint8_t number = DeviceFailureNumber(err, Request::kRead); number != 0) {
-    return DeviceFailure(number);
-  }
-  return ErrorCode(kAccessDenied);
+  const std::uint8_t number = DeviceFailureNumber(errno, Request::kRead);
+  Sys().close(fd);
+  return number != 0 ? DeviceFailure(number) : ErrorCode(kAccessDenied);
+}
+
+// The host path of a name to open or create: no drive letter, no wildcard.
+bool OpenablePath(const std::uint8_t* name, Path& path) {
+  return HostPath(name, path) && !HasWildcard(path.View());
 }
 
 void WaitWritable(int fd) {
@@ -502,7 +512,7 @@ Reply PosixDos::Open(const std::uint8_t* name, std::uint8_t mode) {
     return ErrorCode(kInvalidAccess);
   }
   Path path;
-  if (!HostPath(name, path) || HasWildcard(path.View())) {
+  if (!OpenablePath(name, path)) {
     return ErrorCode(kPathNotFound);
   }
   std::uint16_t handle = 0;
@@ -521,14 +531,8 @@ Reply PosixDos::Open(const std::uint8_t* name, std::uint8_t mode) {
   if (fd < 0) {
     return OpenFailure(errno, path, where);
   }
-  // Regular files only, never a FIFO, socket or device; and a file whose owner-write bit
-  // is clear is read-only, for root too.
-  struct stat st {};
-  const Reply status = StatusAfterOpen(fd, st);
-  if (status.Failed() || status.error != 0 || !S_ISREG(st.st_mode) ||
-      (access != 0 && (st.st_mode & S_IWUSR) == 0)) {
-    Sys().close(fd);
-    return status.Failed() ? status : ErrorCode(kAccessDenied);
+  if (const Reply accepted = AcceptOpened(fd, access != 0); !accepted.Ok()) {
+    return accepted;
   }
   return handles_.Install(handle, fd, access, write_protected);
 }
@@ -538,7 +542,7 @@ Reply PosixDos::Create(const std::uint8_t* name, std::uint16_t attribute) {
     return ErrorCode(kAccessDenied);
   }
   Path path;
-  if (!HostPath(name, path) || HasWildcard(path.View())) {
+  if (!OpenablePath(name, path)) {
     return ErrorCode(kPathNotFound);
   }
   std::uint16_t handle = 0;
@@ -557,12 +561,8 @@ Reply PosixDos::Create(const std::uint8_t* name, std::uint16_t attribute) {
       }
       return OpenFailure(errno, path, where);
     }
-    struct stat st {};
-    const Reply status = StatusAfterOpen(fd, st);
-    if (status.Failed() || status.error != 0 || !S_ISREG(st.st_mode) ||
-        (st.st_mode & S_IWUSR) == 0) {
-      Sys().close(fd);
-      return status.Failed() ? status : ErrorCode(kAccessDenied);
+    if (const Reply accepted = AcceptOpened(fd, true); !accepted.Ok()) {
+      return accepted;
     }
     if (Sys().ftruncate(fd, 0) != 0) {
       const int err = errno;
@@ -625,8 +625,7 @@ Reply PosixDos::Read(std::uint16_t handle, std::span<std::uint8_t> into) {
 
 Reply PosixDos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) {
   Table::Slot* slot = nullptr;
-  if (const Reply checked = handles_.ForWrite(handle, slot);
-      checked.error != 0 || checked.Failed()) {
+  if (const Reply checked = handles_.ForWrite(handle, slot); !checked.Ok()) {
     return checked;
   }
   if (from.empty()) {

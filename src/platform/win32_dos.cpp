@@ -542,8 +542,7 @@ Reply Win32Dos::Read(std::uint16_t handle, std::span<std::uint8_t> into) {
 
 Reply Win32Dos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) {
   Table::Slot* slot = nullptr;
-  if (const Reply checked = handles_.ForWrite(handle, slot);
-      checked.error != 0 || checked.Failed()) {
+  if (const Reply checked = handles_.ForWrite(handle, slot); !checked.Ok()) {
     return checked;
   }
   if (slot->standard && !IsUsable(slot->native)) {

@@ -112,31 +112,21 @@ void Configure(SweepState& s) {
   }
 }
 
-// One console line of the driver: MsgText = the pieces; PrintLine.
-void Say(SweepState& s, Line line, std::initializer_list<dosfile::Piece> pieces) {
-  At(s, line);
-  Set(s, s.MsgText, pieces);
-  if (Leaving(s)) {
-    return;
-  }
-  PrintLine(s);
-}
-
 // Steps 6 to 15.
 void SweepDirectory(SweepState& s) {
-  Say(s, kLineMain, {kBannerText});
+  Show(s, kLineMain, {kBannerText});
   if (Leaving(s)) {
     return;
   }
-  Say(s, kLineMain, {});
+  Show(s, kLineMain, {});
   if (Leaving(s)) {
     return;
   }
-  Say(s, kLineMain, {"Processing ", s.MailDir, " ..."});
+  Show(s, kLineMain, {"Processing ", s.MailDir, " ..."});
   if (Leaving(s)) {
     return;
   }
-  Say(s, kLineMain, {});
+  Show(s, kLineMain, {});
   if (Leaving(s)) {
     return;
   }
@@ -170,15 +160,15 @@ void SweepDirectory(SweepState& s) {
     return;
   }
   if (s.IoStatus != 0) {
-    Say(s, kLineHeader, {});
+    Show(s, kLineHeader, {});
     if (Leaving(s)) {
       return;
     }
-    Say(s, kLineHeader, {s.BellText, "** No Files **"});
+    Show(s, kLineHeader, {s.BellText, "** No Files **"});
     if (Leaving(s)) {
       return;
     }
-    Say(s, kLineHeader, {});
+    Show(s, kLineHeader, {});
     return;
   }
   ProcessFile(s);
@@ -199,11 +189,11 @@ void SweepDirectory(SweepState& s) {
       return;
     }
   }
-  Say(s, kLineHeader, {});
+  Show(s, kLineHeader, {});
   if (Leaving(s)) {
     return;
   }
-  Say(s, kLineHeader, {"End of Scan "});
+  Show(s, kLineHeader, {"End of Scan "});
 }
 
 constexpr std::uint8_t kKeyPrompt[] = "\r\nHit any key to return to system";
@@ -244,6 +234,19 @@ void PrintLine(SweepState& s) {
 void PrintText(SweepState& s) {
   At(s, kLineMain);
   dosfile::ConWrite(s.MsgText);
+}
+
+void Show(SweepState& s, Line line, std::initializer_list<dosfile::Piece> pieces, bool line_end) {
+  At(s, line);
+  Set(s, s.MsgText, pieces);
+  if (Leaving(s)) {
+    return;
+  }
+  if (line_end) {
+    PrintLine(s);
+  } else {
+    PrintText(s);
+  }
 }
 
 void Run(SweepState& s) {

@@ -131,39 +131,20 @@ void ErrorTrap(SweepState& s, std::uint8_t number) {
     return;
   }
   // A failure during the report is not trapped again: Raise writes the fatal report.
-  At(s, kLineHeader);
-  Set(s, s.MsgText, {});
+  Show(s, kLineHeader, {});
   if (Leaving(s)) {
     return;
   }
-  PrintLine(s);
+  Show(s, kLineHeader, {s.BellText, " Unexpected Error ", SignedDecimal(s.Trap.error).View()},
+       false);
   if (Leaving(s)) {
     return;
   }
-  At(s, kLineHeader);
-  Set(s, s.MsgText, {s.BellText, " Unexpected Error ", SignedDecimal(s.Trap.error).View()});
+  Show(s, kLineHeader, {" at ", SignedDecimal(s.Trap.error_line).View()});
   if (Leaving(s)) {
     return;
   }
-  PrintText(s);
-  if (Leaving(s)) {
-    return;
-  }
-  At(s, kLineHeader);
-  Set(s, s.MsgText, {" at ", SignedDecimal(s.Trap.error_line).View()});
-  if (Leaving(s)) {
-    return;
-  }
-  PrintLine(s);
-  if (Leaving(s)) {
-    return;
-  }
-  At(s, kLineHeader);
-  Set(s, s.MsgText, {});
-  if (Leaving(s)) {
-    return;
-  }
-  PrintLine(s);
+  Show(s, kLineHeader, {});
   if (Leaving(s)) {
     return;
   }

@@ -108,14 +108,9 @@ void StripInTransit(SweepState& s) {
   if (Leaving(s)) {
     return;
   }
-  At(s, kLineHeader);
   // Only a write of the whole header counts as done.
   const bool written = s.IoStatus == 0 && static_cast<std::size_t>(s.WriteCount) == kHeaderBytes;
-  Set(s, s.MsgText, {written ? kStripped : kNotWritten, s.NumberText});
-  if (Leaving(s)) {
-    return;
-  }
-  PrintLine(s);
+  Show(s, kLineHeader, {written ? kStripped : kNotWritten, s.NumberText});
 }
 
 void WriteHeader(SweepState& s) {

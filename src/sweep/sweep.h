@@ -30,6 +30,10 @@ void Run(SweepState& s);
 void PrintLine(SweepState& s);
 /// Writes MsgText alone with one ConWrite.
 void PrintText(SweepState& s);
+/// One console statement of `line`: MsgText = the pieces joined, then PrintLine, or
+/// PrintText without `line_end`.
+void Show(SweepState& s, Line line, std::initializer_list<dosfile::Piece> pieces,
+          bool line_end = true);
 
 /// The whole treatment of the entry just found.
 void ProcessFile(SweepState& s);
