@@ -7,8 +7,9 @@
 namespace platform {
 
 #if defined(MSGSWEEP_HOST_DOS)
-/// DOS takes a path of at most 127 bytes (a command line's worth) before its NUL.
-inline constexpr std::size_t kPathLimit = 127;
+/// DOS takes a path of at most 79 bytes before its NUL: its path buffers hold 80, and a
+/// longer name is refused with code 3.
+inline constexpr std::size_t kPathLimit = 79;
 /// The console writer's own buffer, on the stack: the DOS console takes a byte at a time.
 inline constexpr std::size_t kConsolePieceBytes = 128;
 #else

@@ -1,0 +1,14 @@
+// MSGSWEEP.COM: clears the stuck In-transit bit of the netmail messages in a directory.
+#include "dos/start.h"
+#include "dosfile/dosfile.h"
+#include "platform/int21_dos.h"
+#include "sweep/sweep.h"
+
+extern "C" [[noreturn]] void DosMain() {
+  dos::RunConstructors();
+  platform::Int21Dos host;  // never destroyed: the run ends the process
+  dosfile::UsePlatform(host);
+  sweep::Run(host, dos::StringArea());
+  host.EndProcess(0);
+  __builtin_unreachable();
+}
