@@ -1,6 +1,7 @@
 # Build MSGSWEEP.COM for DOS with Debian's own GCC and binutils (g++-multilib): 32-bit
 # code run in real mode (-m16), for an 80386 or later, freestanding, linked by GNU ld
 # with the project's linker script into a flat .COM of one 64 KiB segment.
+# SPDX-License-Identifier: MIT
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 

@@ -1,6 +1,7 @@
 # The DOS build: MSGSWEEP.COM and the in-DOS test program DOSTEST.COM, both flat .COM
 # images in the build directory. No GoogleTest and no host tests here: the DOS tests run
 # in DOSBox (scripts/dos_check.sh).
+# SPDX-License-Identifier: MIT
 enable_language(ASM)
 
 add_compile_definitions(MSGSWEEP_HOST_DOS)

@@ -1,5 +1,6 @@
 # Turns a linked DOS program into its .COM image and reports the image's size and the
 # string space the segment leaves it. cmake -DELF= -DCOM= -DOBJCOPY= -DNM= -P dos_com.cmake
+# SPDX-License-Identifier: MIT
 execute_process(COMMAND ${OBJCOPY} -O binary ${ELF} ${COM} COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
 foreach(symbol __string_start __string_end)

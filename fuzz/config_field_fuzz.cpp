@@ -6,6 +6,7 @@
 // the longest string are reached: FF FE, a 16-bit count (high byte first) that gives
 // 32640 + count % 256 copies, the byte to copy, a split offset, then the bytes that go before
 // (up to the split) and after the copies.
+// SPDX-License-Identifier: MIT
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

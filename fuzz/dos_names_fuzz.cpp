@@ -3,6 +3,7 @@
 // from both (the pattern with its wildcards filled, the bytes mapped onto name characters)
 // give valid 8.3 names to match. The pattern match is checked against a matcher that works
 // on the two parts of the texts directly instead of on the padded 11-byte form.
+// SPDX-License-Identifier: MIT
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 // the plain integer forms exactly, and the reading must not change when the text is shifted
 // by leading blanks, changed in letter case, given blanks inside the number, or cut after a
 // character that ends any number.
+// SPDX-License-Identifier: MIT
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,6 @@
+// The double-based reading of a message number text, kept as the independent reference
+// for the integer reader: the fuzz target and the exhaustive comparison check against it.
+// SPDX-License-Identifier: MIT
 #include "number_reader_reference.h"
 
 #include <cmath>

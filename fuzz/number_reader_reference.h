@@ -1,6 +1,7 @@
 // The numeric reader of the name test as it was first written, in double precision (strtod,
 // floor, fmod): the independent reference that the integer reader in src/sweep is compared
 // with by the fuzz target and the tests. It is not part of the program.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string_view>

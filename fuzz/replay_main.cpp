@@ -1,5 +1,6 @@
 // Stands in for libFuzzer's main where the compiler has none: runs the target once on
 // every file named on the command line, and on every file of each directory named.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

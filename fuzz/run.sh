@@ -6,6 +6,7 @@
 #
 #   FUZZ_SECONDS    fuzzing time per target (default 60)
 #   FUZZ_BUILD_DIR  build directory (default build/fuzz)
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

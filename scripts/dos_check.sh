@@ -7,6 +7,7 @@
 #
 # Installs nothing. Needs cmake, ninja, python3, g++, g++-multilib, dosbox and mtools.
 # Run as root, it starts DOSBox as the user nobody (see tests/dos/dosbox.py).
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/dos               # the preset's own directory

@@ -2,6 +2,7 @@
 # Compiles the core (the sweep, the DOS file services and the DOS name rules) as a
 # freestanding 16-bit DOS compiler would, and fails on any symbol left undefined other
 # than memcpy, memset, memmove, memcmp and the platform's own functions.
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(mktemp -d)

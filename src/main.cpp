@@ -1,4 +1,5 @@
 // msgsweep: clears the stuck In-transit bit of the netmail messages in a directory.
+// SPDX-License-Identifier: MIT
 #include <cstdint>
 #include <cstdlib>
 

@@ -1,5 +1,6 @@
 /* MSGSWEEP.COM: one 64 KiB segment. The image starts at offset 100h, after the PSP;
    the uninitialised data follows it, then the string space, then the stack at the top. */
+/* SPDX-License-Identifier: MIT */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)

@@ -1,4 +1,5 @@
 // MSGSWEEP.COM: clears the stuck In-transit bit of the netmail messages in a directory.
+// SPDX-License-Identifier: MIT
 #include "dos/start.h"
 #include "dosfile/dosfile.h"
 #include "platform/int21_dos.h"

@@ -2,6 +2,7 @@
 # with 32-bit arguments; every pointer is an offset into the one segment, so the 16-bit
 # string instructions serve, and no count passes 0FFFFh. The direction flag is clear
 # between calls.
+# SPDX-License-Identifier: MIT
         .code16
         .text
 

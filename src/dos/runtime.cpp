@@ -1,4 +1,5 @@
 // The little a freestanding C++ program needs of a run-time library on DOS.
+// SPDX-License-Identifier: MIT
 #include <cstdint>
 #include <span>
 

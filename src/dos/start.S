@@ -2,6 +2,7 @@
 # DS, ES and SS all naming it and the PSP in its first 100h bytes. The C++ code is 32-bit
 # code run in real mode (-m16), so it needs an 80386, a stack pointer whose upper half is
 # zero, and the whole 64 KiB segment: code, data and string space below, the stack on top.
+# SPDX-License-Identifier: MIT
         .code16
         .section .text.start, "ax"
         .globl  _start

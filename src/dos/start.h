@@ -1,6 +1,7 @@
 // What the start-up code (start.S) and the linker script (com.ld) hand a DOS program.
 // Each program defines DosMain, which start.S calls with the stack set up and the
 // uninitialised data zeroed.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

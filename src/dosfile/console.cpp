@@ -1,4 +1,5 @@
 // ConWrite: the one path to the screen; and the platform the file services stand on.
+// SPDX-License-Identifier: MIT
 #include "dosfile/dosfile.h"
 #include "dosfile/internal.h"
 

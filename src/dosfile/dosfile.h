@@ -3,6 +3,7 @@
 // caller's variables, passed by reference, inputs first and results last. The routines
 // return nothing and raise nothing: a hard device failure is held for the caller's
 // statement to take (TakeDeviceFailure).
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

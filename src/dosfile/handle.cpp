@@ -1,6 +1,7 @@
 // The file handle services: open, create, close, read, write, seek, size, truncate.
 // Positions count from 1 here and from 0 in the move-pointer request. A routine that meets
 // a hard device failure makes no further request and writes none of its results.
+// SPDX-License-Identifier: MIT
 #include "dosfile/dosfile.h"
 #include "dosfile/internal.h"
 

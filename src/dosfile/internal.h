@@ -1,5 +1,6 @@
 // What the file services share among themselves: the platform, the held device failure,
 // the name copy rule.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

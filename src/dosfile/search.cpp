@@ -1,5 +1,6 @@
 // FindFirst, FindNext and the accessors of the entry found. The search record is this
 // module's own: it is the transfer area only for the length of each search request.
+// SPDX-License-Identifier: MIT
 #include <cstring>
 
 #include "dosfile/dosfile.h"

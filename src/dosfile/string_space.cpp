@@ -1,4 +1,5 @@
 // The string space: the strings of a run as blocks in one fixed area, compacted when full.
+// SPDX-License-Identifier: MIT
 #include <cstring>
 
 #include "dosfile/dosfile.h"

@@ -1,5 +1,6 @@
 // DOS's hard device error report (INT 24h) to the run-time error the request then fails
 // with: one table, a pure function, so that it can be checked on any host.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // interface. Each host implements it (posix_dos.cpp, win32_dos.cpp, int21_dos.cpp); tests
 // wrap it (tests/support). Only DOS types cross this seam: bytes, 16-bit codes, 32-bit
 // positions. Nothing here throws: every failure comes back as a value.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

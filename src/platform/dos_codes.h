@@ -1,4 +1,5 @@
 // The DOS error codes the hosts answer with.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // DOS 8.3 name test and file-control-block pattern matching.
+// SPDX-License-Identifier: MIT
 #include "platform/dos_names.h"
 
 namespace platform {

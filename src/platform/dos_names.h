@@ -1,5 +1,6 @@
 // DOS name rules, as pure functions: which host names have the 8.3 form, and how a
 // search pattern matches them. Used by every host's directory search.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <array>

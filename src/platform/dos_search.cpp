@@ -1,5 +1,6 @@
 // The host-independent half of a directory search: which entries are found, and the
 // record each one leaves.
+// SPDX-License-Identifier: MIT
 #include "platform/dos_search.h"
 
 #include <cstring>

@@ -2,6 +2,7 @@
 // listing: the search's identity in the record's reserved bytes, the compiled pattern and
 // the mask, the 8.3 test, and the record fill. The host lists the directory and offers
 // each entry; this decides which are found and what the record holds. Plain code.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

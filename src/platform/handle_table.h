@@ -3,6 +3,7 @@
 // was opened with, and the file position, which belongs to the handle. The host supplies
 // the native file (a descriptor, a Win32 handle) and its one-step transfers; the table
 // owns every rule a DOS handle follows. Plain code, no virtuals.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

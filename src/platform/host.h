@@ -1,4 +1,5 @@
 // The platform of the host this program is built for: HostDos, made once by main.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #if defined(_WIN32)

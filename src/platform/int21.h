@@ -1,6 +1,7 @@
 // The raw DOS request: the registers of one INT 21h call, in and out. The DOS host makes
 // every request through it; the in-DOS tests use it for what the host does not offer
 // (directories, attributes, handle duplication).
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 # The DOS host's machine code: the INT 21h call, and the program's own INT 24h (hard
 # device error) and INT 23h (Ctrl-C, Ctrl-Break) handlers. 16-bit code, entered from the
 # 32-bit C++ code by a 32-bit near call.
+# SPDX-License-Identifier: MIT
         .code16
         .text
 

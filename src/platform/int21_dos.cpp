@@ -2,6 +2,7 @@
 // device error that the INT 24h handler recorded on the way turns the reply into that
 // device failure, whatever the call itself returned (Fail gives carry and code 83,
 // Ignore on DOS before 3.10 gives whatever the request made of the failed access).
+// SPDX-License-Identifier: MIT
 #include "platform/int21_dos.h"
 
 #include <cstddef>

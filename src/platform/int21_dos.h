@@ -1,5 +1,6 @@
 // The DOS host of the DOS services: every request is the INT 21h function it is named
 // after, and a hard device error is DOS's own report (INT 24h), answered by the program.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // The limits of the host this program is built for, known when it is compiled, so that
 // the file services can size their buffers without a heap.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

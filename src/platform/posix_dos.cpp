@@ -3,6 +3,7 @@
 // Paths: a backslash is the separator and becomes '/'; a leading drive letter names a
 // drive this host does not have (status 3). Names are used exactly as written. Every call
 // on the file system goes through the system-call table (posix_syscalls.h).
+// SPDX-License-Identifier: MIT
 #include "platform/posix_dos.h"
 
 #include <dirent.h>

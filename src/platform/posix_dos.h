@@ -1,5 +1,6 @@
 // The POSIX stand-in for the DOS services: console on standard output, directory search
 // over the directory's own listing, a DOS handle table over host descriptors.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <signal.h>

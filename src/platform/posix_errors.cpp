@@ -1,4 +1,5 @@
 // errno to DOS error codes and device failures.
+// SPDX-License-Identifier: MIT
 #include "platform/posix_errors.h"
 
 #include <cerrno>

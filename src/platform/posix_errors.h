@@ -1,4 +1,5 @@
 // errno to DOS: the ordinary error codes and the hard device failures, one table each.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The system calls the POSIX host makes, as one table of function pointers: the host
 // calls nothing of the file system but through it, and a test may put its own entry in
 // place of any of them to make a call fail as a device or a kernel would.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <sys/stat.h>

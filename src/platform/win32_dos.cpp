@@ -4,6 +4,7 @@
 // of a name are OEM code page characters, as a DOS program on this machine sees them,
 // and a name must convert to wide characters and back unchanged: no best-fit mapping,
 // so a look-alike name can never open another file. Wide-character calls throughout.
+// SPDX-License-Identifier: MIT
 #include "platform/win32_dos.h"
 
 #define WIN32_LEAN_AND_MEAN

@@ -1,6 +1,7 @@
 // The Win32 host of the DOS services: console on the standard output handle, directory
 // search over a find handle, a DOS handle table over Win32 file handles. Names cross
 // the seam as OEM code page bytes, as a DOS program sees them.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Win32 error codes to DOS error codes and device failures.
+// SPDX-License-Identifier: MIT
 #include "platform/win32_errors.h"
 
 #define WIN32_LEAN_AND_MEAN

@@ -1,5 +1,6 @@
 // Win32 error codes to DOS: the ordinary error codes and the hard device failures, one
 // table each. Codes are taken as plain numbers here, so that no Windows header leaks.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

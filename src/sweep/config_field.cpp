@@ -1,4 +1,5 @@
 // The first field of MSGSWEEP.CFG: quoted or up to a comma or CR, line feeds dropped.
+// SPDX-License-Identifier: MIT
 #include "sweep/config_field.h"
 
 namespace sweep {

@@ -1,4 +1,5 @@
 // The first field of the configuration file, collected from its bytes as they are read.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

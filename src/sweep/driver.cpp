@@ -1,4 +1,5 @@
 // The sweep driver: configuration, banner, the walk of MailDir\*.MSG, closing texts.
+// SPDX-License-Identifier: MIT
 #include "sweep/config_field.h"
 #include "sweep/sweep.h"
 

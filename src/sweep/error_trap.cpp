@@ -1,5 +1,6 @@
 // ErrorTrap: the one failure handler of the run, its report and the fatal report; and
 // the way a failure reaches it.
+// SPDX-License-Identifier: MIT
 #include "sweep/config_field.h"
 #include "sweep/sweep.h"
 

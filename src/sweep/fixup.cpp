@@ -1,5 +1,6 @@
 // The header fix-up: the name test, the attribute decision and the in-place rewrite.
 // The attribute word sits at offsets 186-187 of the 190-byte header, low byte first.
+// SPDX-License-Identifier: MIT
 #include "sweep/number_reader.h"
 #include "sweep/sweep.h"
 

@@ -9,6 +9,7 @@
 // a unit in the last place of I + 1/2: |f - 1/2| <= 2^(e-53) for 2^e <= I < 2^(e+1), ties
 // going to I + 1/2 (its last bit is 0); for I = 0, when f lies in [1/2 - 2^-55, 1/2 + 2^-54].
 // So f is needed to 54 bits, as floor(f * 2^54), with a note whether any of it was cut off.
+// SPDX-License-Identifier: MIT
 #include "sweep/number_reader.h"
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // The name test's numeric reader: the value of a message number text, as a 16-bit
 // signed integer, or the run-time error the text raises.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

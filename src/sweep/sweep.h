@@ -6,6 +6,7 @@
 // name test where it arises) or sets the resume point the run is on its way to. Every
 // statement that can fail is followed by `if (Leaving(s)) return;`, so the routines in
 // progress return one by one up to the driver, which resumes there.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

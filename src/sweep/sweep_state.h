@@ -1,4 +1,5 @@
 // SweepState: the one set of variables the sweep's routines share for the whole run.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The real binary, end to end: no terminal, odd standard streams, breaks, closed pipes.
+// SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -2,6 +2,7 @@
 // code starts (this library's constructor runs just before it). When the process ends it
 // records, in the file MSGSWEEP_ALLOC_LOG names, how many allocations it refused, which
 // also shows that it was loaded.
+// SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -1,5 +1,6 @@
 // msgsweep.exe end to end on Windows: the console bytes through a pipe, missing standard
 // handles, a closed pipe, a drive-letter folder, and messages held, hidden or read-only.
+// SPDX-License-Identifier: MIT
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX

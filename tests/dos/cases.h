@@ -1,4 +1,5 @@
 // The in-DOS test program's cases and options.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

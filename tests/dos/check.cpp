@@ -1,4 +1,5 @@
 // The in-DOS test runner.
+// SPDX-License-Identifier: MIT
 #include "check.h"
 
 namespace dostest {

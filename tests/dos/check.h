@@ -1,6 +1,7 @@
 // A table-driven test runner for programs that run inside DOS: one line per case on
 // standard output ("ok NAME", "FAILED NAME: WHAT ..." or "skipped NAME"), then a last
 // line "N passed, M failed". Only the host's console request writes.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

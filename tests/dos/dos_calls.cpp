@@ -1,4 +1,5 @@
 // The tests' own DOS requests.
+// SPDX-License-Identifier: MIT
 #include "dos_calls.h"
 
 namespace dostest {

@@ -1,5 +1,6 @@
 // DOS requests the in-DOS tests make for themselves, beside the host's: directories,
 // deleting, attributes, handle duplication, the date. Each is one INT 21h call.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

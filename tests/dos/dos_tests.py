@@ -9,6 +9,7 @@ Usage: dos_tests.py BUILD_DIR [--posix MSGSWEEP] [--keep]
   --keep     keep the work directory
 Exit status 0 when every check passed.
 """
+# SPDX-License-Identifier: MIT
 import argparse
 import os
 import pathlib

@@ -7,6 +7,7 @@ a whole batch file (drive D: holds the programs and the batch file). Run as root
 is started as the user nobody, so that a file without write permission on a mounted
 folder is read-only to DOS as it would be to any user.
 """
+# SPDX-License-Identifier: MIT
 import os
 import pathlib
 import shutil

@@ -1,6 +1,7 @@
 // The file services over the DOS host, through real INT 21h: the handle routines with
 // positions from 1, the search and its accessors, the transfer area, the console writer.
 // Files live in the scratch directory HT of the current drive.
+// SPDX-License-Identifier: MIT
 #include "dosfile/dosfile.h"
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 //   DOSTEST [M.NN] [FAT]
 // M.NN: the version DOS is set to report (DOSBox's VER SET); FAT: the current drive is a
 // disk image that DOSBox's own FAT code serves, not a mounted host folder.
+// SPDX-License-Identifier: MIT
 #include <cstdint>
 #include <span>
 

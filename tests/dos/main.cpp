@@ -1,4 +1,5 @@
 // DOSTEST.COM: the in-DOS tests of the DOS host and of the file services over it.
+// SPDX-License-Identifier: MIT
 #include <cstdint>
 #include <span>
 

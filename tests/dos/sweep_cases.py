@@ -12,6 +12,7 @@ The search order of a mounted folder is the host's, that of the FAT image the or
 which the files were copied in: on the image every byte is compared in order, elsewhere a
 run of "Stripping #" lines is compared as a set.
 """
+# SPDX-License-Identifier: MIT
 import os
 import pathlib
 import random

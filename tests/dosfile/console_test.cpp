@@ -1,5 +1,6 @@
 // ConWrite: the bytes that reach standard output, through the recording double and
 // through the real console on a pipe.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <fcntl.h>

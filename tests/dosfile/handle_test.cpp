@@ -1,5 +1,6 @@
 // The file handle services over the real platform on real temporary files: what opens,
 // what is refused with which status, what a transfer moves, and where each seek lands.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #ifndef _WIN32

@@ -1,5 +1,6 @@
 // FindFirst, FindNext and the Found* accessors over the POSIX platform on real temporary
 // directories, through the recording double where the requests matter.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <dirent.h>

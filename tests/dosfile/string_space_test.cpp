@@ -1,5 +1,6 @@
 // The string space: strings as blocks in one fixed area, compacted when it is full, and
 // never built when they do not fit.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // Killing the program at any moment, and two runs at once, never leave a message
 // half-done: every file is either as it was or has exactly its In-transit bit cleared.
+// SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>

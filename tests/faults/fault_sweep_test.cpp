@@ -1,6 +1,7 @@
 // Every request of a clean run, failed in turn with every fault it can meet on this host:
 // no run may lose or corrupt a byte, report a failure as success, or leave work that a
 // clean run afterwards does not finish exactly.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstdio>

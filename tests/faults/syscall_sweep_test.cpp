@@ -3,6 +3,7 @@
 // services and the trap. Each faulted run must end, print what the clean run prints
 // except for what the fault explains, change no byte but the attribute of an eligible
 // message, and leave work that a clean run afterwards finishes exactly.
+// SPDX-License-Identifier: MIT
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>

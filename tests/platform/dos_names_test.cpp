@@ -1,4 +1,5 @@
 // The 8.3 name test and the file-control-block pattern match.
+// SPDX-License-Identifier: MIT
 #include "platform/dos_names.h"
 
 #include <gtest/gtest.h>

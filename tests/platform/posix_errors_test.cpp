@@ -1,4 +1,5 @@
 // errno to DOS: the device-failure table and the ordinary error codes, row by row.
+// SPDX-License-Identifier: MIT
 #include "platform/posix_errors.h"
 
 #include <gtest/gtest.h>

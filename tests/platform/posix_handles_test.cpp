@@ -1,6 +1,7 @@
 // The POSIX handle table where only the host shows it: the standard descriptors, the
 // host's own descriptor limit and file-size limit. Each case that changes the process
 // runs in a child, so the test process keeps its streams and limits.
+// SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,5 +1,6 @@
 // Requests interrupted by a signal (EINTR): the host is a library, and a program that
 // installs a handler without SA_RESTART must lose no console byte and no open.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>

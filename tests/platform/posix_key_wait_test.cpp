@@ -1,5 +1,6 @@
 // The fatal report's key wait on a terminal: keys typed before it are discarded, one key
 // after it ends the wait, and the terminal's settings come back as they were.
+// SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>

@@ -1,6 +1,7 @@
 // The Win32 host where only Windows shows it: drive letters, hidden and system files, the
 // read-only attribute, share modes and locked ranges, names through the OEM code page,
 // the search's own 8.3 matching, time stamps and the console handle.
+// SPDX-License-Identifier: MIT
 #include "platform/win32_dos.h"
 
 #define WIN32_LEAN_AND_MEAN

@@ -1,5 +1,6 @@
 // Win32 error codes to DOS: the device-failure table and the ordinary error codes, row by
 // row.
+// SPDX-License-Identifier: MIT
 #include "platform/win32_errors.h"
 
 #define WIN32_LEAN_AND_MEAN

@@ -1,4 +1,5 @@
 // Names each instance of a table-driven test after its case's `name` field.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // The fault-injecting, recording platform double.
+// SPDX-License-Identifier: MIT
 #include "support/faulty_dos.h"
 
 #include <algorithm>

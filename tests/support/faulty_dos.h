@@ -2,6 +2,7 @@
 // another DOS version in place, and make the k-th request (of all, or of one kind) fail
 // with a status, a device failure or a short transfer. What is not faulted goes to the
 // real platform, so the files on disk are real.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The tests' own string space: large, and never reclaimed while the test runs.
+// SPDX-License-Identifier: MIT
 #include "support/strings.h"
 
 #include <gtest/gtest.h>

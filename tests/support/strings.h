@@ -1,5 +1,6 @@
 // Strings for tests: the file services take the common string, which lives in a string
 // space; these give a test one of its own, made from a text, that lasts the whole test.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // The POSIX host's system-call table in tests: a guard that puts the real calls back
 // when it goes, and a directory read that reports no entry types, as XFS without ftype
 // and some network and FUSE file systems do. POSIX only.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <dirent.h>

@@ -1,4 +1,5 @@
 // Temporary netmail trees for tests.
+// SPDX-License-Identifier: MIT
 #include "support/temp_tree.h"
 
 #ifndef _WIN32

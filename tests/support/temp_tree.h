@@ -1,5 +1,6 @@
 // A temporary directory for one test, entered on creation and removed afterwards, with
 // helpers to build and snapshot netmail trees.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The first field of MSGSWEEP.CFG, rule by rule.
+// SPDX-License-Identifier: MIT
 #include "sweep/config_field.h"
 
 #include <gtest/gtest.h>

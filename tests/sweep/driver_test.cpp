@@ -1,4 +1,5 @@
 // The run as a whole: configuration, banner, walk, closing texts, version and break.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <string>

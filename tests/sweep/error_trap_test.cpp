@@ -1,5 +1,6 @@
 // The error trap: device failures with their line numbers, the report's form, and the
 // fatal report for a failure the trap cannot take.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <stdexcept>

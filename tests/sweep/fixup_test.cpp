@@ -1,5 +1,6 @@
 // The header fix-up: which entries are opened, which are rewritten, and that nothing
 // but the byte at offset 186 ever changes.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <string>

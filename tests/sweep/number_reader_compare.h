@@ -1,5 +1,6 @@
 // Comparing the numeric reader with the double-precision reference reader
 // (fuzz/number_reader_reference.h), for the numeric reader's tests.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <gtest/gtest.h>

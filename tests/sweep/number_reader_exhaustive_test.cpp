@@ -2,6 +2,7 @@
 // over the characters that name numbers are made of. Each text stands in a buffer of exactly
 // its size, so that a read past its end is caught by the address sanitizer. The first text
 // read differently fails the test, shown in hex.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstddef>

@@ -1,3 +1,6 @@
+// The name test's numeric reader: a table of texts with what each reads as, and agreement
+// with the double-based reference reader.
+// SPDX-License-Identifier: MIT
 #include "sweep/number_reader.h"
 
 #include <gtest/gtest.h>

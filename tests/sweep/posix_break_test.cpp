@@ -1,6 +1,7 @@
 // The break setting on the POSIX host, seen in the signal dispositions of a whole run:
 // SIGINT and SIGQUIT ignored while it runs and each put back exactly as it was found;
 // SIGPIPE and SIGXFSZ ignored from the host's start on.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <signal.h>
 

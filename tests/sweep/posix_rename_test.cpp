@@ -1,5 +1,6 @@
 // The netmail directory renamed while the run lists it: the messages opened are the
 // listed directory's, never those of whatever takes its old name.
+// SPDX-License-Identifier: MIT
 #include <sys/stat.h>
 
 #include <cstdio>

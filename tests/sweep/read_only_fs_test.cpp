@@ -1,5 +1,6 @@
 // A read-only file system acts as a write-protected disk: messages are opened and read,
 // and the first rewrite faults with "Permission denied" at the header's line.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 

@@ -1,5 +1,6 @@
 // Runs the whole sweep in-process over the real platform in a temporary directory,
 // with the console captured and faults injectable.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <gtest/gtest.h>

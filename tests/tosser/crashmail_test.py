@@ -5,6 +5,7 @@ sweeps them, crashmail reads them again.
 Usage: crashmail_test.py MSGSWEEP_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (crashmail is not installed).
 """
+# SPDX-License-Identifier: MIT
 import os
 import re
 import shutil
