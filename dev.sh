@@ -3,6 +3,7 @@
 #   ./dev.sh run            install what is missing, build, sweep a copy of the sample netmail
 #   ./dev.sh test [preset]  install what is missing, build and run every test
 #                           (presets: release, asan; both when none is given)
+#   ./dev.sh packages       print the Debian packages that run and test install when missing
 # Installing uses apt-get, as root or through sudo.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -43,6 +44,9 @@ case "$cmd" in
       echo "dev.sh: test preset $preset" >&2
       cmake --workflow --preset "$preset"
     done
+    ;;
+  packages)
+    echo "${packages[*]}"
     ;;
   *)
     sed -n '2,7p' "$0" >&2

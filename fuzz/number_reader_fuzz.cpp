@@ -1,8 +1,10 @@
 // Fuzz target for the numeric reader of the name test. Every input is read as a number text
-// and compared with a slow reference (its decimal values computed by strtod and rounded by
-// nearbyint); texts derived from the input check the plain integer forms exactly, and the
-// reading must not change when the text is shifted by leading blanks, changed in letter
-// case, given blanks inside the number, or cut after a character that ends any number.
+// and compared with two references: the double-precision reader the integer reader replaced
+// (number_reader_reference.h), exactly, and a slow one written from the rules (its decimal
+// values computed by strtod and rounded by nearbyint). Texts derived from the input check
+// the plain integer forms exactly, and the reading must not change when the text is shifted
+// by leading blanks, changed in letter case, given blanks inside the number, or cut after a
+// character that ends any number.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "number_reader_reference.h"
 #include "sweep/number_reader.h"
 
 namespace {
@@ -55,11 +58,14 @@ bool Same(const sweep::NumberReading& a, const sweep::NumberReading& b) {
   return a.error == b.error && (a.error != 0 || a.value == b.value);
 }
 
-// Checks the reading of `text` against `want`.
-#define EXPECT_READS(text, want)                                                    \
-  do {                                                                              \
-    const std::string expect_text = (text);                                         \
-    CHECK_TEXT(Agrees(sweep::ReadMessageNumber(expect_text), (want)), expect_text); \
+// Checks the reading of `text` against `want` and against the double-precision reader.
+#define EXPECT_READS(text, want)                                                          \
+  do {                                                                                    \
+    const std::string expect_text = (text);                                               \
+    const sweep::NumberReading expect_got = sweep::ReadMessageNumber(expect_text);        \
+    CHECK_TEXT(Agrees(expect_got, (want)), expect_text);                                  \
+    CHECK_TEXT(Same(expect_got, number_reader_reference::ReadMessageNumber(expect_text)), \
+               expect_text);                                                              \
   } while (false)
 
 Want Value(std::int64_t v) { return {true, 0, static_cast<int>(v)}; }
@@ -352,6 +358,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const sweep::NumberReading got = sweep::ReadMessageNumber(text);
   CHECK_TEXT(got.error == 0 || got.error == 6 || got.error == 13, text);
   CHECK_TEXT(Same(sweep::ReadMessageNumber(text), got), text);
+
+  CHECK_TEXT(Same(got, number_reader_reference::ReadMessageNumber(text)), text);
 
   const Want want = Reference(text);
   if (want.known) {

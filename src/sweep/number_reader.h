@@ -13,7 +13,9 @@ struct NumberReading {
 };
 
 /// Reads `text` (the characters of a name before its first dot) as a number, rounds it
-/// to the nearest integer (halfway to even) and takes it as 16 bits.
+/// to the nearest integer (halfway to even) and takes it as 16 bits. Pure, in 32-bit integer
+/// arithmetic with no library call, so that it compiles freestanding; it reads as the
+/// double-precision reader of fuzz/number_reader_reference.h does.
 NumberReading ReadMessageNumber(std::string_view text);
 
 }  // namespace sweep

@@ -158,14 +158,19 @@ TEST(Cli, SweepsWithoutATerminal) {
   EXPECT_EQ(WEXITSTATUS(r.status), 0);
 }
 
-TEST(Cli, ArgumentsAreIgnored) {
+// Neither arguments nor the environment choose anything: MSGSWEEP.CFG alone does.
+TEST(Cli, ArgumentsAndEnvironmentAreIgnored) {
   TempTree tree;
   WriteStuck(tree, 1);
+  tree.Mkdir("other");
+  tree.Write("other/2.MSG", Message(0x20));
   Options options;
-  options.args = {"--help", "-v", "C:\\OTHER"};
+  options.args = {"--help", "-v", "other", "C:\\OTHER"};
+  options.env = {"MSGSWEEP=other", "MSGSWEEP_CFG=other", "MAILDIR=other", "NETMAIL=other"};
   const Result r = RunBinary(options);
   EXPECT_EQ(r.out, std::string(kHeader) + "Stripping #1\r\n\r\nEnd of Scan \r\n");
   EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  EXPECT_EQ(tree.Read("other/2.MSG"), Message(0x20));
 }
 
 TEST(Cli, EmptyConfigurationGivesTheReportAndCodeZero) {

@@ -258,12 +258,6 @@ TEST_F(DriverTest, FailedFindNextStillEndsTheScan) {
   EXPECT_EQ(Run(), std::string(kHeaderLines) + std::string(kEndOfScan));
 }
 
-TEST_F(DriverTest, ArgumentsChangeNothing) {
-  // The program takes no arguments: Run has no way to see any.
-  tree.Write("1.MSG", Message(0x20));
-  EXPECT_EQ(Run(), std::string(kHeaderLines) + "Stripping #1\r\n" + std::string(kEndOfScan));
-}
-
 struct VersionCase {
   const char* name;
   std::uint8_t major;
