@@ -1,6 +1,14 @@
-// floor: the sweep of the current directory with the fewest system calls, the yardstick
-// for msgsweep. Same entries found, same file changes, same console bytes as msgsweep run
-// without MSGSWEEP.CFG, on the trees gen_netmail builds.
+// floor: the sweep of one directory with the fewest system calls, the yardstick for
+// msgsweep. Same entries found, same file changes, same console bytes as msgsweep, on the
+// trees gen_netmail builds.
+//
+//   floor [--fstat-each] [DIR]
+//
+// Without DIR it sweeps the current directory and prints what msgsweep prints without
+// MSGSWEEP.CFG. With DIR it sweeps DIR and prints what msgsweep prints when the first
+// line of its MSGSWEEP.CFG is DIR (a path without a comma, blanks around it or a trailing
+// separator): "Processing DIR\ ...". Either way the directory is opened once and every
+// message is opened with openat relative to it.
 //
 // Per directory block: one getdents64 into a fixed buffer. Per entry: the 8.3 test, the
 // *.MSG match and the number test in memory. Per numbered message: openat, pread of the
@@ -143,12 +151,35 @@ void Treat(int dir, const char* name, std::size_t base) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  g_fstat_each = argc > 1 && std::strcmp(argv[1], "--fstat-each") == 0;
+  int arg = 1;
+  if (arg < argc && std::strcmp(argv[arg], "--fstat-each") == 0) {
+    g_fstat_each = true;
+    ++arg;
+  }
+  const char* directory = arg < argc ? argv[arg] : nullptr;
   Put("MSGSWEEP 1.0 (c) the msgsweep authors\r\n");
   Put("\r\n");
-  Put("Processing  ...\r\n");
+  // One write for the line, as for every other.
+  static char processing[4200];
+  const std::size_t length = directory != nullptr ? std::strlen(directory) : 0;
+  if (length > 4096) {
+    Put("floor: the directory path is too long\n", STDERR_FILENO);
+    return 2;
+  }
+  std::size_t used = 0;
+  std::memcpy(processing, "Processing ", 11);
+  used += 11;
+  if (directory != nullptr) {
+    std::memcpy(processing + used, directory, length);
+    used += length;
+    processing[used++] = '\\';
+  }
+  std::memcpy(processing + used, " ...\r\n", 6);
+  used += 6;
+  Put(processing, used);
   Put("\r\n");
-  const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir =
+      ::open(directory != nullptr ? directory : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   bool found = false;
   while (dir >= 0) {
     const long got = ::syscall(SYS_getdents64, dir, g_entries, sizeof g_entries);

@@ -1,10 +1,8 @@
-// trivial: the smallest C++ program that prints a line, built like msgsweep: the
-// baseline for its peak resident memory.
+// trivial: the smallest program that prints a line, built like msgsweep (no exceptions, no
+// RTTI, libc its only shared library): the baseline for its peak resident memory.
 #include <unistd.h>
 
-#include <string>
-
 int main() {
-  const std::string line = "MSGSWEEP\r\n";
-  return ::write(STDOUT_FILENO, line.data(), line.size()) < 0 ? 1 : 0;
+  static const char kLine[] = "MSGSWEEP\r\n";
+  return ::write(STDOUT_FILENO, kLine, sizeof kLine - 1) < 0 ? 1 : 0;
 }
