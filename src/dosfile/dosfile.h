@@ -93,7 +93,8 @@ class Piece {
 /// longer than 65535 bytes, is not built: the caller raises "Out of string space".
 class StringSpace {
  public:
-  explicit StringSpace(std::span<std::uint8_t> area) : area_(area) {}
+  explicit StringSpace(std::span<std::uint8_t> area)
+      : area_(area), window_(area.size() < kWindowBytes ? area.size() : kWindowBytes) {}
   StringSpace(const StringSpace&) = delete;
   StringSpace& operator=(const StringSpace&) = delete;
 
@@ -126,7 +127,10 @@ class StringSpace {
   std::uint8_t* Place(std::size_t length);
   void Take(String& target, std::size_t length);
 
+  static constexpr std::size_t kWindowBytes = 16 * 1024;
+
   std::span<std::uint8_t> area_;
+  std::size_t window_;  // the part of the area in use before the next compaction
   std::size_t used_ = 0;
 };
 

@@ -87,15 +87,21 @@ std::size_t StringSpace::FreeAfterCompaction() const {
   return area_.size() - live;
 }
 
-// Room for a block of `length` bytes at the end of the used area, compacting first when
-// needed; null when there is none. The block is not yet taken.
+// Room for a block of `length` bytes at the end of the used area; null when there is
+// none. The space is used a window at a time: past the window the live blocks are moved
+// down first, and the window grows when they fill more than half of it. So a run that
+// keeps few strings alive touches only the first pages of the area, however many strings
+// it builds. The block is not yet taken.
 std::uint8_t* StringSpace::Place(std::size_t length) {
   if (length > kStringLengthLimit) {
     return nullptr;
   }
   const std::size_t size = kHeaderBytes + length;
-  if (area_.size() - used_ < size) {
+  if (used_ + size > window_) {
     Compact();
+    while (window_ < area_.size() && used_ + size > window_ / 2) {
+      window_ = area_.size() / 2 < window_ ? area_.size() : window_ * 2;
+    }
     if (area_.size() - used_ < size) {
       return nullptr;
     }

@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -86,6 +87,30 @@ TEST(StringSpaceTest, AStringGivesItsBlockBackWhenItGoes) {
   }
   EXPECT_EQ(space.FreeAfterCompaction(), empty);
   EXPECT_EQ(space.Free(), empty);
+}
+
+// A run builds strings by the hundred thousand but keeps few alive: they stay in the first
+// window of the area, so the pages beyond it are never touched (peak memory stays flat).
+TEST(StringSpaceTest, FewLiveStringsStayInTheFirstWindow) {
+  std::vector<std::uint8_t> area(256 * 1024, 0xA5);
+  StringSpace space(area);
+  String dir;
+  String path;
+  String number;
+  ASSERT_TRUE(space.Assign(dir, {"/var/spool/ftn/netmail/"}));
+  for (int i = 0; i < 20000; ++i) {
+    const std::string name = std::to_string(i) + ".MSG";
+    ASSERT_TRUE(space.Assign(path, {dir, std::string_view(name)})) << i;
+    ASSERT_TRUE(space.Assign(number, {Piece(path, path.Length() - 4)})) << i;
+  }
+  EXPECT_EQ(Text(path), "/var/spool/ftn/netmail/19999.MSG");
+  const auto beyond =
+      std::find_if(area.begin() + 32 * 1024, area.end(), [](std::uint8_t b) { return b != 0xA5; });
+  EXPECT_EQ(beyond, area.end()) << "touched at " << (beyond - area.begin());
+  // A string larger than the window still fits the area.
+  String large;
+  EXPECT_TRUE(space.Fill(large, 60000, 'x'));
+  EXPECT_EQ(Text(dir), "/var/spool/ftn/netmail/");
 }
 
 // Bytes collected in the free part of the space become a string where they lie.
