@@ -285,6 +285,18 @@ NumberReading ReadDecimal(std::string_view text, std::size_t i) {
 }  // namespace
 
 NumberReading ReadMessageNumber(std::string_view text) {
+  // The common name, digits alone: its value is exact without the decimal reader.
+  if (!text.empty() && text.size() <= 9) {
+    std::uint32_t value = 0;
+    std::size_t digits = 0;
+    while (digits < text.size() && IsDecimalDigit(static_cast<unsigned char>(text[digits]))) {
+      value = value * 10 + static_cast<std::uint32_t>(text[digits] - '0');
+      ++digits;
+    }
+    if (digits == text.size()) {
+      return value > 32767 ? Overflow() : NumberReading{0, static_cast<std::int16_t>(value)};
+    }
+  }
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) {
     ++i;
