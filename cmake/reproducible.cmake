@@ -21,10 +21,13 @@ function(msgsweep_reproducible program)
   if(MSGSWEEP_CXX_HAS_FILE_PREFIX_MAP)
     # The more specific map last, as the last match wins: a build tree inside the source
     # tree is "build" too.
+    set(maps "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.;-ffile-prefix-map=${CMAKE_BINARY_DIR}=build")
     foreach(target IN LISTS targets)
-      target_compile_options(${target} PRIVATE
-        "$<${optimised}:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.;-ffile-prefix-map=${CMAKE_BINARY_DIR}=build>")
+      target_compile_options(${target} PRIVATE "$<${optimised}:${maps}>")
     endforeach()
+    # A link-time optimised program is compiled once more when it is linked, in the build
+    # tree: the same maps apply there.
+    target_link_options(${program} PRIVATE "$<${optimised}:${maps}>")
   endif()
   if(MINGW)
     target_link_options(${program} PRIVATE "$<${optimised}:LINKER:--no-insert-timestamp>")
