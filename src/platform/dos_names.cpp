@@ -5,22 +5,23 @@
 namespace platform {
 namespace {
 
-constexpr std::string_view kPunctuation = "!#$%&'()-@^_`{}~";
-
-bool IsNameByte(std::uint8_t c) {
-  if (c >= 128) {
-    return true;
-  }
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-    return true;
-  }
-  for (const char punctuation : kPunctuation) {
-    if (c == static_cast<std::uint8_t>(punctuation)) {
-      return true;
+// The bytes a name may hold: letters, digits, bytes 128-255 and ! # $ % & ' ( ) - @ ^ _ `
+// { } ~, as a table, since the test runs on every entry of every directory listed.
+struct NameBytes {
+  bool allowed[256] = {};
+  constexpr NameBytes() {
+    for (int c = 0; c < 256; ++c) {
+      allowed[c] =
+          c >= 128 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    }
+    for (const char c : std::string_view("!#$%&'()-@^_`{}~")) {
+      allowed[static_cast<std::uint8_t>(c)] = true;
     }
   }
-  return false;
-}
+};
+constexpr NameBytes kNameBytes;
+
+bool IsNameByte(char c) { return kNameBytes.allowed[static_cast<std::uint8_t>(c)]; }
 
 constexpr std::size_t kNone = std::string_view::npos;
 
@@ -66,20 +67,26 @@ void FillPart(std::string_view part, std::size_t first, std::size_t width, Patte
 }  // namespace
 
 bool IsShortName(std::string_view name) {
-  const std::size_t dot = Dot(name);
-  const std::string_view base = Before(name, dot);
-  const std::string_view ext = After(name, dot);
-  if (base.empty() || base.size() > 8) {
+  const std::size_t n = name.size();
+  std::size_t base = 0;
+  for (; base < n && name[base] != '.'; ++base) {
+    if (!IsNameByte(name[base])) {
+      return false;
+    }
+  }
+  if (base == 0 || base > 8) {
     return false;
   }
-  if (dot != kNone && (ext.empty() || ext.size() > 3)) {
+  if (base == n) {
+    return true;  // no extension
+  }
+  const std::size_t ext = n - base - 1;
+  if (ext == 0 || ext > 3) {
     return false;
   }
-  for (const std::string_view part : {base, ext}) {
-    for (const char ch : part) {
-      if (!IsNameByte(static_cast<std::uint8_t>(ch))) {
-        return false;  // a second dot lands here too
-      }
+  for (std::size_t i = base + 1; i < n; ++i) {
+    if (!IsNameByte(name[i])) {
+      return false;  // a second dot lands here too
     }
   }
   return true;
