@@ -98,11 +98,10 @@ class StringSpace {
   StringSpace(const StringSpace&) = delete;
   StringSpace& operator=(const StringSpace&) = delete;
 
-  /// The length of the pieces joined.
-  static std::size_t LengthOf(std::initializer_list<Piece> pieces);
   /// Makes `target` the pieces joined; a piece may be `target` itself. False, with
-  /// `target` as it was, when the result does not fit.
-  [[nodiscard]] bool Assign(String& target, std::initializer_list<Piece> pieces);
+  /// `target` as it was, when the result does not fit, or would be longer than `longest`.
+  [[nodiscard]] bool Assign(String& target, std::initializer_list<Piece> pieces,
+                            std::size_t longest = kStringLengthLimit);
   /// Makes `target` `length` bytes of `fill`. False, `target` unchanged, when they do not fit.
   [[nodiscard]] bool Fill(String& target, std::size_t length, std::uint8_t fill);
   /// Makes `target` empty and gives its block back.

@@ -122,16 +122,14 @@ void StringSpace::Take(String& target, std::size_t length) {
   target.length_ = static_cast<std::uint16_t>(length);
 }
 
-std::size_t StringSpace::LengthOf(std::initializer_list<Piece> pieces) {
+bool StringSpace::Assign(String& target, std::initializer_list<Piece> pieces, std::size_t longest) {
   std::size_t length = 0;
   for (const Piece& piece : pieces) {
     length += piece.Length();
   }
-  return length;
-}
-
-bool StringSpace::Assign(String& target, std::initializer_list<Piece> pieces) {
-  const std::size_t length = LengthOf(pieces);
+  if (length > longest) {
+    return false;
+  }
   if (length == 0) {
     Clear(target);
     return true;

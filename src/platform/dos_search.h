@@ -34,7 +34,6 @@ class DosSearch {
   std::uint16_t Begin(std::string_view pattern, std::uint16_t attribute);
   /// Abandons the search in progress: records of it are no longer its own.
   void End() { active_ = false; }
-  bool Active() const { return active_; }
 
   /// Whether `record`'s reserved bytes name the search in progress.
   bool Owns(const std::uint8_t* record) const;

@@ -107,8 +107,7 @@ bool Leaving(SweepState& s) {
 }
 
 void Set(SweepState& s, String& target, std::initializer_list<dosfile::Piece> pieces) {
-  if (dosfile::StringSpace::LengthOf(pieces) > kMaxStringLength ||
-      !s.Strings.Assign(target, pieces)) {
+  if (!s.Strings.Assign(target, pieces, kMaxStringLength)) {
     Raise(s, 14);  // out of string space
   }
 }
