@@ -183,9 +183,14 @@ Reply AcceptOpened(int fd, bool for_writing) {
   return number != 0 ? DeviceFailure(number) : ErrorCode(kAccessDenied);
 }
 
-// The host path of a name to open or create: no drive letter, no wildcard.
-bool OpenablePath(const std::uint8_t* name, Path& path) {
-  return HostPath(name, path) && !HasWildcard(path.View());
+// What an open and a create share: the host path of `name` (no drive letter, no
+// wildcard) and a free handle for it.
+Reply PrepareOpen(const std::uint8_t* name, Path& path, const HandleTable<int>& handles,
+                  std::uint16_t& handle) {
+  if (!HostPath(name, path) || HasWildcard(path.View())) {
+    return ErrorCode(kPathNotFound);
+  }
+  return handles.Reserve(handle);
 }
 
 void WaitWritable(int fd) {
@@ -520,12 +525,9 @@ Reply PosixDos::Open(const std::uint8_t* name, std::uint8_t mode) {
     return ErrorCode(kInvalidAccess);
   }
   Path path;
-  if (!OpenablePath(name, path)) {
-    return ErrorCode(kPathNotFound);
-  }
   std::uint16_t handle = 0;
-  if (const Reply reserved = handles_.Reserve(handle); reserved.error != 0) {
-    return reserved;
+  if (const Reply prepared = PrepareOpen(name, path, handles_, handle); prepared.error != 0) {
+    return prepared;
   }
   static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   const Location where = Locate(path, dir_fd_, dir_path_, dir_path_length_);
@@ -550,12 +552,9 @@ Reply PosixDos::Create(const std::uint8_t* name, std::uint16_t attribute) {
     return ErrorCode(kAccessDenied);
   }
   Path path;
-  if (!OpenablePath(name, path)) {
-    return ErrorCode(kPathNotFound);
-  }
   std::uint16_t handle = 0;
-  if (const Reply reserved = handles_.Reserve(handle); reserved.error != 0) {
-    return reserved;
+  if (const Reply prepared = PrepareOpen(name, path, handles_, handle); prepared.error != 0) {
+    return prepared;
   }
   const mode_t mode = (attribute & kAttrReadOnly) != 0 ? 0444 : 0666;
   const Location where = Locate(path, dir_fd_, dir_path_, dir_path_length_);
