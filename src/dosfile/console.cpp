@@ -32,20 +32,12 @@ std::uint8_t TakeDeviceFailure() {
   return number;
 }
 
-void ConWriteBytes(std::span<const std::uint8_t> bytes) {
-  std::size_t n = bytes.size();
-  if (n == 0) {
-    return;
-  }
-  std::size_t first_ff = 0;
-  while (first_ff < n && bytes[first_ff] != kAsksForKey) {
-    ++first_ff;
-  }
-  if (first_ff == n) {
-    Held(Host().ConsoleOut(bytes));  // the usual text: handed over as it stands
-    return;
-  }
-  // A text that holds 0xFF goes out through a buffer of its own, piece by piece.
+namespace {
+
+// A text that holds 0xFF goes out through a buffer of its own, piece by piece. Kept out
+// of line so that its buffer is no part of the usual path's stack frame.
+[[gnu::noinline]] void ConWriteBlanked(std::span<const std::uint8_t> bytes) {
+  const std::size_t n = bytes.size();
   std::uint8_t piece[platform::kConsolePieceBytes];
   for (std::size_t done = 0; done < n;) {
     const std::size_t length =
@@ -58,6 +50,20 @@ void ConWriteBytes(std::span<const std::uint8_t> bytes) {
       return;
     }
     done += length;
+  }
+}
+
+}  // namespace
+
+void ConWriteBytes(std::span<const std::uint8_t> bytes) {
+  for (const std::uint8_t byte : bytes) {
+    if (byte == kAsksForKey) {
+      ConWriteBlanked(bytes);
+      return;
+    }
+  }
+  if (!bytes.empty()) {
+    Held(Host().ConsoleOut(bytes));  // the usual text: handed over as it stands
   }
 }
 
