@@ -116,6 +116,15 @@ Verdict NumberVerdict(const char* text, std::size_t n) {
 
 bool g_fstat_each = false;
 
+// The status query by descriptor alone, in the form msgsweep makes it.
+int Status(int fd, struct stat* st) {
+#if defined(__x86_64__) && defined(SYS_fstat)
+  return static_cast<int>(::syscall(SYS_fstat, fd, st));
+#else
+  return ::fstat(fd, st);
+#endif
+}
+
 void Treat(int dir, const char* name, std::size_t base) {
   const int fd = ::openat(dir, name, O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
@@ -123,7 +132,7 @@ void Treat(int dir, const char* name, std::size_t base) {
   }
   if (g_fstat_each) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
+    if (Status(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
       ::close(fd);
       return;
     }
@@ -133,7 +142,7 @@ void Treat(int dir, const char* name, std::size_t base) {
       (header[kLowAttr] & (kReceived | kSent)) == 0 && (header[kLowAttr] & kInTransit) != 0) {
     struct stat st {};
     if (g_fstat_each ||
-        (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0)) {
+        (Status(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0)) {
       header[kLowAttr] = static_cast<std::uint8_t>(header[kLowAttr] & 0xDF);
       const bool written = ::pwrite(fd, header, kHeader, 0) == static_cast<ssize_t>(kHeader);
       char line[32];

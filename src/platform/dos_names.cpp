@@ -121,4 +121,50 @@ bool MatchesPattern(const Pattern& pattern, std::string_view name) {
   return true;
 }
 
+namespace {
+
+// Whether name byte `c` fills pattern position `at`.
+bool Fills(const Pattern& pattern, std::size_t at, std::uint8_t c) {
+  return pattern[at] == '?' || pattern[at] == Upper(c);
+}
+
+// Whether the pattern's positions [from, to) match the blanks a shorter part leaves.
+bool BlanksMatch(const Pattern& pattern, std::size_t from, std::size_t to) {
+  for (; from < to; ++from) {
+    if (pattern[from] != '?' && pattern[from] != ' ') {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool MatchesShortName(const Pattern& pattern, std::string_view name) {
+  const std::size_t n = name.size();
+  std::size_t i = 0;
+  for (; i < n && name[i] != '.'; ++i) {  // the base: positions 0-7
+    const auto c = static_cast<std::uint8_t>(name[i]);
+    if (i == 8 || !kNameBytes.allowed[c] || !Fills(pattern, i, c)) {
+      return false;
+    }
+  }
+  if (i == 0 || !BlanksMatch(pattern, i, 8)) {
+    return false;
+  }
+  std::size_t at = 8;
+  if (i < n) {  // a dot, and the extension after it: positions 8-10
+    if (++i == n) {
+      return false;
+    }
+    for (; i < n; ++i, ++at) {
+      const auto c = static_cast<std::uint8_t>(name[i]);
+      if (at == 11 || !kNameBytes.allowed[c] || !Fills(pattern, at, c)) {
+        return false;  // a second dot lands here too
+      }
+    }
+  }
+  return BlanksMatch(pattern, at, 11);
+}
+
 }  // namespace platform

@@ -27,4 +27,8 @@ bool CompilePattern(std::string_view text, Pattern& pattern);
 /// `?` matches any one character, or none at the end of its part.
 bool MatchesPattern(const Pattern& pattern, std::string_view name);
 
+/// IsShortName(name) && MatchesPattern(pattern, name), in one pass over the name: the
+/// test a search makes of every directory entry.
+bool MatchesShortName(const Pattern& pattern, std::string_view name);
+
 }  // namespace platform

@@ -49,7 +49,7 @@ bool DosSearch::Owns(const std::uint8_t* record) const {
 }
 
 bool DosSearch::MatchesName(std::string_view name) const {
-  return IsShortName(name) && MatchesPattern(pattern_, name);
+  return MatchesShortName(pattern_, name);
 }
 
 bool DosSearch::Admits(const Candidate& entry) const {

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -46,7 +47,14 @@ const PosixSyscalls kReal = {
     ::pread,
     ::write,
     ::pwrite,
+#if defined(__x86_64__) && defined(SYS_fstat)
+    // The status query by descriptor alone (its structure is struct stat on x86-64):
+    // glibc's fstat asks for the status of an empty path relative to the descriptor,
+    // which the kernel has first to fetch and check.
+    [](int fd, struct stat* st) { return static_cast<int>(::syscall(SYS_fstat, fd, st)); },
+#else
     ::fstat,
+#endif
     ::fstatat,
     ::ftruncate,
     ::lseek,
@@ -59,10 +67,14 @@ PosixSyscalls g_syscalls = kReal;
 
 PosixSyscalls& Sys() { return g_syscalls; }
 
-// A host path: the DOS name with '/' for every backslash, NUL-terminated.
+// A host path: the DOS name with '/' for every backslash, NUL-terminated; with the
+// length of its directory part (through its last separator, 0 for none) and whether it
+// holds a wildcard, both noted as it is converted.
 struct Path {
   char bytes[kPathLimit + 1];
   std::size_t length = 0;
+  std::size_t directory = 0;
+  bool wildcard = false;
   std::string_view View() const { return {bytes, length}; }
 };
 
@@ -71,37 +83,52 @@ bool HasDriveLetter(const std::uint8_t* name) {
   return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && name[1] == ':';
 }
 
+// What the conversion has to notice of a byte of a name.
+enum PathByte : std::uint8_t { kPlainByte, kEndByte, kSeparatorByte, kWildcardByte };
+struct PathBytes {
+  PathByte kind[256] = {};
+  constexpr PathBytes() {
+    kind[0] = kEndByte;
+    kind['\\'] = kSeparatorByte;
+    kind['/'] = kSeparatorByte;
+    kind['?'] = kWildcardByte;
+    kind['*'] = kWildcardByte;
+  }
+};
+constexpr PathBytes kPathBytes;
+
 // The host path for a DOS name, or false for a drive letter or a name past the limit.
 bool HostPath(const std::uint8_t* asciiz, Path& path) {
   if (HasDriveLetter(asciiz)) {
     return false;
   }
   std::size_t n = 0;
-  for (; asciiz[n] != 0; ++n) {
+  for (;; ++n) {
+    const std::uint8_t c = asciiz[n];
+    const PathByte kind = kPathBytes.kind[c];
+    if (kind == kEndByte) {
+      break;
+    }
     if (n == kPathLimit) {
       return false;
     }
-    path.bytes[n] = asciiz[n] == '\\' ? '/' : static_cast<char>(asciiz[n]);
+    path.bytes[n] = static_cast<char>(c);
+    if (kind == kSeparatorByte) {
+      path.bytes[n] = '/';
+      path.directory = n + 1;
+    } else if (kind == kWildcardByte) {
+      path.wildcard = true;
+    }
   }
   path.bytes[n] = 0;
   path.length = n;
   return true;
 }
 
-// Where the directory part of `path` ends: after its last '/', or 0.
-std::size_t DirectoryLength(std::string_view path) {
-  for (std::size_t i = path.size(); i > 0; --i) {
-    if (path[i - 1] == '/') {
-      return i;
-    }
-  }
-  return 0;
-}
-
 // Whether the directory that would hold `path` exists: tells a missing file (2) from a
 // missing directory (3).
 bool ParentIsDirectory(const Path& path) {
-  const std::size_t length = DirectoryLength(path.View());
+  const std::size_t length = path.directory;
   Path parent;
   if (length == 0) {
     parent.bytes[0] = '.';
@@ -147,7 +174,7 @@ Reply OpenFailure(int err, const Path& path, const Location& where) {
 // A name in the directory of the search in progress (open as `dir_fd`, named `dir_path`)
 // is opened within that directory's descriptor; any other name by its whole path.
 Location Locate(const Path& path, int dir_fd, const char* dir_path, std::size_t dir_length) {
-  const std::size_t length = DirectoryLength(path.View());
+  const std::size_t length = path.directory;
   if (dir_fd >= 0 && length == dir_length && length < path.length &&
       std::memcmp(path.bytes, dir_path, length) == 0) {
     return {dir_fd, path.bytes + length};
@@ -187,7 +214,7 @@ Reply AcceptOpened(int fd, bool for_writing) {
 // wildcard) and a free handle for it.
 Reply PrepareOpen(const std::uint8_t* name, Path& path, const HandleTable<int>& handles,
                   std::uint16_t& handle) {
-  if (!HostPath(name, path) || HasWildcard(path.View())) {
+  if (!HostPath(name, path) || path.wildcard) {
     return ErrorCode(kPathNotFound);
   }
   return handles.Reserve(handle);
@@ -302,7 +329,7 @@ Reply PosixDos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
   if (!HostPath(spec, path)) {
     return ErrorCode(kPathNotFound);
   }
-  const std::size_t directory_length = DirectoryLength(path.View());
+  const std::size_t directory_length = path.directory;
   const std::string_view directory(path.bytes, directory_length);
   const std::string_view pattern(path.bytes + directory_length, path.length - directory_length);
   if (const std::uint16_t error = search_.Begin(pattern, attribute); error != 0) {

@@ -167,5 +167,51 @@ TEST(CompilePatternTest, FillsEightAndThreePositions) {
   }
 }
 
+// The one-pass test a search makes must agree with the two tests it stands for, on names
+// around every boundary: empty parts, 8 and 9 bytes before the dot, 3 and 4 after it, a
+// second dot, bytes that are no name bytes, and letters of either case.
+TEST(MatchesShortNameTest, AgreesWithTheShortNameTestAndThePatternMatch) {
+  constexpr std::string_view kAlphabet = "1Aa.~\xE9 *?MmSsGgB"sv;
+  const std::string_view kPatterns[] = {"*.MSG"sv,  "*.msg"sv,   "12.MSG"sv,       "1?.MSG"sv,
+                                        "?A.M?G"sv, "*"sv,       "*.*"sv,          "*."sv,
+                                        "*.M*"sv,   "A*B.MSG"sv, "????????.???"sv, "AAAAAAAA.AAA"sv,
+                                        ".MSG"sv,   ""sv,        "\xE9*.*"sv,      "~"sv};
+  std::uint32_t seed = 1;
+  const auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1664525U + 1013904223U;
+    return (seed >> 8) % bound;
+  };
+  std::size_t compared = 0;
+  for (const std::string_view text : kPatterns) {
+    SCOPED_TRACE("pattern " + testing::PrintToString(std::string(text)));
+    Pattern pattern;
+    ASSERT_TRUE(CompilePattern(text, pattern));
+    for (int round = 0; round < 40000; ++round) {
+      std::string name;
+      // Mostly names of the short form's shape, some of any shape.
+      if (next(4) != 0) {
+        name.append(next(11), 'A');
+        if (next(3) != 0) {
+          name += '.';
+          name.append(next(6), 'M');
+        }
+        for (char& c : name) {
+          if (c != '.' && next(2) == 0) {
+            c = kAlphabet[next(static_cast<std::uint32_t>(kAlphabet.size()))];
+          }
+        }
+      } else {
+        for (std::uint32_t n = next(14); n > 0; --n) {
+          name += kAlphabet[next(static_cast<std::uint32_t>(kAlphabet.size()))];
+        }
+      }
+      const bool expected = IsShortName(name) && MatchesPattern(pattern, name);
+      ASSERT_EQ(MatchesShortName(pattern, name), expected) << testing::PrintToString(name);
+      compared += expected ? 1 : 0;
+    }
+  }
+  EXPECT_GT(compared, 0U);  // some names did match
+}
+
 }  // namespace
 }  // namespace platform
