@@ -19,7 +19,7 @@ void UsePlatform(platform::Dos& dos) { g_host = &dos; }
 platform::Dos& Host() { return *g_host; }
 
 bool Held(const platform::Reply& reply) {
-  if (!reply.Failed()) {
+  if (!reply.Failed()) [[likely]] {
     return false;
   }
   g_device_failure = reply.device;

@@ -126,7 +126,7 @@ class StringSpace {
   std::uint8_t* Place(std::size_t length);
   void Take(String& target, std::size_t length);
 
-  static constexpr std::size_t kWindowBytes = 16 * 1024;
+  static constexpr std::size_t kWindowBytes = 4 * 1024;  // one page, kept in the cache
 
   std::span<std::uint8_t> area_;
   std::size_t window_;  // the part of the area in use before the next compaction

@@ -102,32 +102,45 @@ bool HostPath(const std::uint8_t* asciiz, Path& path) {
   if (HasDriveLetter(asciiz)) {
     return false;
   }
+  // Kept in locals: the byte stores below may alias anything the compiler cannot see.
+  char* to = path.bytes;
+  std::size_t directory = 0;
+  bool wildcard = false;
   std::size_t n = 0;
   for (;; ++n) {
     const std::uint8_t c = asciiz[n];
     const PathByte kind = kPathBytes.kind[c];
+    if (kind == kPlainByte) {
+      if (n == kPathLimit) {
+        return false;
+      }
+      to[n] = static_cast<char>(c);
+      continue;
+    }
     if (kind == kEndByte) {
       break;
     }
     if (n == kPathLimit) {
       return false;
     }
-    path.bytes[n] = static_cast<char>(c);
     if (kind == kSeparatorByte) {
-      path.bytes[n] = '/';
-      path.directory = n + 1;
-    } else if (kind == kWildcardByte) {
-      path.wildcard = true;
+      to[n] = '/';
+      directory = n + 1;
+    } else {
+      to[n] = static_cast<char>(c);
+      wildcard = true;
     }
   }
-  path.bytes[n] = 0;
+  to[n] = 0;
   path.length = n;
+  path.directory = directory;
+  path.wildcard = wildcard;
   return true;
 }
 
 // Whether the directory that would hold `path` exists: tells a missing file (2) from a
 // missing directory (3).
-bool ParentIsDirectory(const Path& path) {
+[[gnu::cold]] bool ParentIsDirectory(const Path& path) {
   const std::size_t length = path.directory;
   Path parent;
   if (length == 0) {
@@ -150,7 +163,7 @@ struct Location {
 };
 
 // The reply for a failed open of `path` at `where`.
-Reply OpenFailure(int err, const Path& path, const Location& where) {
+[[gnu::cold]] Reply OpenFailure(int err, const Path& path, const Location& where) {
   if (const std::uint8_t number = DeviceFailureNumber(err, Request::kOpen); number != 0) {
     return DeviceFailure(number);
   }
@@ -197,9 +210,9 @@ int RetryOpen(const Location& where, int flags, mode_t mode = 0) {
 // bit is set (read-only means read-only for root too). A device failure of the query is
 // one as at any other request. `fd` is closed when the file is refused.
 Reply AcceptOpened(int fd, bool for_writing) {
-  struct stat st {};
-  if (Sys().fstat(fd, &st) == 0) {
-    if (S_ISREG(st.st_mode) && (!for_writing || (st.st_mode & S_IWUSR) != 0)) {
+  struct stat st;  // filled by a query that succeeds, read only then
+  if (Sys().fstat(fd, &st) == 0) [[likely]] {
+    if (S_ISREG(st.st_mode) && (!for_writing || (st.st_mode & S_IWUSR) != 0)) [[likely]] {
       return {};
     }
     Sys().close(fd);
@@ -406,7 +419,7 @@ Reply PosixDos::Scan(std::uint8_t* record) {
       continue;
     }
     unsigned char type = entry->d_type;
-    if (type == DT_UNKNOWN) {
+    if (type == DT_UNKNOWN) [[unlikely]] {
       struct stat st {};
       if (Sys().fstatat(dir_fd_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         const int err = errno;
@@ -560,15 +573,15 @@ Reply PosixDos::Open(const std::uint8_t* name, std::uint8_t mode) {
   const Location where = Locate(path, dir_fd_, dir_path_, dir_path_length_);
   bool write_protected = false;
   int fd = RetryOpen(where, kFlags[access]);
-  if (fd < 0 && errno == EROFS) {
+  if (fd < 0 && errno == EROFS) [[unlikely]] {
     // DOS opens a write-protected medium and faults at the first write: so do we.
     fd = RetryOpen(where, O_RDONLY);
     write_protected = fd >= 0;
   }
-  if (fd < 0) {
+  if (fd < 0) [[unlikely]] {
     return OpenFailure(errno, path, where);
   }
-  if (const Reply accepted = AcceptOpened(fd, access != 0); !accepted.Ok()) {
+  if (const Reply accepted = AcceptOpened(fd, access != 0); !accepted.Ok()) [[unlikely]] {
     return accepted;
   }
   return handles_.Install(handle, fd, access, write_protected);
@@ -621,7 +634,7 @@ Reply PosixDos::Close(std::uint16_t handle) {
   if (slot.standard) {
     return {};  // the standard streams stay open underneath, on /dev/null at worst
   }
-  if (Sys().close(slot.native) != 0 && errno == EIO) {
+  if (Sys().close(slot.native) != 0 && errno == EIO) [[unlikely]] {
     return DeviceFailure(kDeviceIoError);  // a write lost at the close
   }
   return {};
@@ -640,7 +653,7 @@ Reply PosixDos::Read(std::uint16_t handle, std::span<std::uint8_t> into) {
                           ? Sys().read(slot->native, into.data() + done, into.size() - done)
                           : Sys().pread(slot->native, into.data() + done, into.size() - done,
                                         static_cast<off_t>(slot->position + done));
-    if (n > 0) {
+    if (n > 0) [[likely]] {
       return Step{Step::Outcome::kMoved, static_cast<std::size_t>(n), {}};
     }
     if (n == 0) {

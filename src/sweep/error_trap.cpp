@@ -100,14 +100,14 @@ void Raise(SweepState& s, std::uint8_t number) {
 }
 
 bool Leaving(SweepState& s) {
-  if (const std::uint8_t number = dosfile::TakeDeviceFailure(); number != 0) {
+  if (const std::uint8_t number = dosfile::TakeDeviceFailure(); number != 0) [[unlikely]] {
     Raise(s, number);
   }
   return s.Trap.resume != Resume::kNone;
 }
 
 void Set(SweepState& s, String& target, std::initializer_list<dosfile::Piece> pieces) {
-  if (!s.Strings.Assign(target, pieces, kMaxStringLength)) {
+  if (!s.Strings.Assign(target, pieces, kMaxStringLength)) [[unlikely]] {
     Raise(s, 14);  // out of string space
   }
 }

@@ -52,7 +52,7 @@ inline void At(SweepState& s, Line line) { s.CurrentLine = line; }
 
 /// The current statement fails with run-time error `number` (platform::kMachineryFault
 /// for a failure that carries none): hands it to the trap.
-void Raise(SweepState& s, std::uint8_t number);
+[[gnu::cold]] void Raise(SweepState& s, std::uint8_t number);
 
 /// After every statement that can fail: hands a device failure that the file services
 /// hold to the trap, and tells whether the run is on its way to a resume point, in which
@@ -65,10 +65,10 @@ void Set(SweepState& s, String& target, std::initializer_list<dosfile::Piece> pi
 
 /// The trap itself: skips (13), falls back to the current directory (53), or writes the
 /// report and ends the run (any other number).
-void ErrorTrap(SweepState& s, std::uint8_t number);
+[[gnu::cold]] void ErrorTrap(SweepState& s, std::uint8_t number);
 
 /// The report for a failure the trap cannot take; `number` 0 for one that has none.
-void FatalReport(SweepState& s, std::uint8_t number, std::uint16_t line);
+[[gnu::cold]] void FatalReport(SweepState& s, std::uint8_t number, std::uint16_t line);
 
 /// The standard text of a run-time error number, empty for a number without one.
 std::string_view ErrorText(std::uint8_t number);
