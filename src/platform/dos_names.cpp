@@ -45,7 +45,9 @@ std::string_view After(std::string_view text, std::size_t dot) {
                       : std::string_view(text.data() + dot + 1, text.size() - dot - 1);
 }
 
-std::uint8_t Upper(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
+constexpr std::uint8_t Upper(std::uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c;
+}
 
 // Fills positions [first, first + width) of `fcb` from one part of a pattern or name.
 void FillPart(std::string_view part, std::size_t first, std::size_t width, Pattern& fcb) {
@@ -123,9 +125,22 @@ bool MatchesPattern(const Pattern& pattern, std::string_view name) {
 
 namespace {
 
-// Whether name byte `c` fills pattern position `at`.
-bool Fills(const Pattern& pattern, std::size_t at, std::uint8_t c) {
-  return pattern[at] == '?' || pattern[at] == Upper(c);
+// A name byte as the pattern sees it: the byte with ASCII letters in upper case, or 0 for
+// a byte no name may hold (the dot among them).
+struct FoldedBytes {
+  std::uint8_t folded[256] = {};
+  constexpr FoldedBytes() {
+    for (int c = 1; c < 256; ++c) {
+      folded[c] = kNameBytes.allowed[c] ? Upper(static_cast<std::uint8_t>(c)) : 0;
+    }
+  }
+};
+constexpr FoldedBytes kFolded;
+
+// Whether name byte `c` is one a name may hold and fills pattern position `at`.
+bool Fills(const Pattern& pattern, std::size_t at, char c) {
+  const std::uint8_t folded = kFolded.folded[static_cast<std::uint8_t>(c)];
+  return folded != 0 && (pattern[at] == '?' || pattern[at] == folded);
 }
 
 // Whether the pattern's positions [from, to) match the blanks a shorter part leaves.
@@ -141,11 +156,11 @@ bool BlanksMatch(const Pattern& pattern, std::size_t from, std::size_t to) {
 }  // namespace
 
 bool MatchesShortName(const Pattern& pattern, std::string_view name) {
+  const char* const bytes = name.data();
   const std::size_t n = name.size();
   std::size_t i = 0;
-  for (; i < n && name[i] != '.'; ++i) {  // the base: positions 0-7
-    const auto c = static_cast<std::uint8_t>(name[i]);
-    if (i == 8 || !kNameBytes.allowed[c] || !Fills(pattern, i, c)) {
+  for (; i < n && bytes[i] != '.'; ++i) {  // the base: positions 0-7
+    if (i == 8 || !Fills(pattern, i, bytes[i])) {
       return false;
     }
   }
@@ -158,8 +173,7 @@ bool MatchesShortName(const Pattern& pattern, std::string_view name) {
       return false;
     }
     for (; i < n; ++i, ++at) {
-      const auto c = static_cast<std::uint8_t>(name[i]);
-      if (at == 11 || !kNameBytes.allowed[c] || !Fills(pattern, at, c)) {
+      if (at == 11 || !Fills(pattern, at, bytes[i])) {
         return false;  // a second dot lands here too
       }
     }
