@@ -89,10 +89,10 @@ struct PathBytes {
   PathByte kind[256] = {};
   constexpr PathBytes() {
     kind[0] = kEndByte;
-    kind['\\'] = kSeparatorByte;
-    kind['/'] = kSeparatorByte;
-    kind['?'] = kWildcardByte;
-    kind['*'] = kWildcardByte;
+    kind[std::uint8_t{'\\'}] = kSeparatorByte;
+    kind[std::uint8_t{'/'}] = kSeparatorByte;
+    kind[std::uint8_t{'?'}] = kWildcardByte;
+    kind[std::uint8_t{'*'}] = kWildcardByte;
   }
 };
 constexpr PathBytes kPathBytes;
