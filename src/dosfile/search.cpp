@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: MIT
 #include <cstring>
 
+#include "dosfile/bytes.h"
 #include "dosfile/dosfile.h"
 #include "dosfile/internal.h"
 
@@ -42,11 +43,7 @@ std::uint32_t FoundSizeValue() {
 
 bool CopyName(const String& name, NameBuffer& buffer) {
   const std::uint8_t* bytes = name.Bytes();
-  const std::size_t n = name.Length();
-  std::size_t length = 0;
-  while (length < n && bytes[length] != 0) {
-    ++length;
-  }
+  const std::size_t length = FindByte(bytes, name.Length(), 0);
   if (length > Host().PathLimit() || length >= kNameBufferBytes) {
     return false;
   }
@@ -89,10 +86,7 @@ void FoundName(String& name, std::int16_t& length) {
     return;
   }
   const std::uint8_t* field = g_record + platform::kRecordName;
-  std::size_t n = 0;
-  while (n < kNameField - 1 && field[n] != 0) {
-    ++n;
-  }
+  const std::size_t n = FindByte(field, kNameField - 1, 0);
   std::memcpy(name.Bytes(), field, n);
   length = static_cast<std::int16_t>(n);
 }

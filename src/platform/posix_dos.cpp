@@ -83,58 +83,30 @@ bool HasDriveLetter(const std::uint8_t* name) {
   return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && name[1] == ':';
 }
 
-// What the conversion has to notice of a byte of a name.
-enum PathByte : std::uint8_t { kPlainByte, kEndByte, kSeparatorByte, kWildcardByte };
-struct PathBytes {
-  PathByte kind[256] = {};
-  constexpr PathBytes() {
-    kind[0] = kEndByte;
-    kind[std::uint8_t{'\\'}] = kSeparatorByte;
-    kind[std::uint8_t{'/'}] = kSeparatorByte;
-    kind[std::uint8_t{'?'}] = kWildcardByte;
-    kind[std::uint8_t{'*'}] = kWildcardByte;
-  }
-};
-constexpr PathBytes kPathBytes;
-
 // The host path for a DOS name, or false for a drive letter or a name past the limit.
+// The host's string routines do the scanning: a name is often a long path.
 bool HostPath(const std::uint8_t* asciiz, Path& path) {
   if (HasDriveLetter(asciiz)) {
     return false;
   }
-  // Kept in locals: the byte stores below may alias anything the compiler cannot see.
-  char* to = path.bytes;
-  std::size_t directory = 0;
-  bool wildcard = false;
-  std::size_t n = 0;
-  for (;; ++n) {
-    const std::uint8_t c = asciiz[n];
-    const PathByte kind = kPathBytes.kind[c];
-    if (kind == kPlainByte) {
-      if (n == kPathLimit) {
-        return false;
-      }
-      to[n] = static_cast<char>(c);
-      continue;
-    }
-    if (kind == kEndByte) {
-      break;
-    }
-    if (n == kPathLimit) {
-      return false;
-    }
-    if (kind == kSeparatorByte) {
-      to[n] = '/';
-      directory = n + 1;
-    } else {
-      to[n] = static_cast<char>(c);
-      wildcard = true;
-    }
+  const char* name = reinterpret_cast<const char*>(asciiz);
+  const std::size_t n = ::strnlen(name, kPathLimit + 1);
+  if (n > kPathLimit) {
+    return false;
   }
-  to[n] = 0;
+  char* const to = path.bytes;
+  std::memcpy(to, name, n + 1);  // with its NUL
+  for (char* at = to;
+       (at = static_cast<char*>(std::memchr(at, '\\', n - static_cast<std::size_t>(at - to)))) !=
+       nullptr;
+       ++at) {
+    *at = '/';
+  }
+  const void* last = ::memrchr(to, '/', n);
+  path.directory =
+      last == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(last) - to) + 1;
+  path.wildcard = std::strpbrk(to, "?*") != nullptr;
   path.length = n;
-  path.directory = directory;
-  path.wildcard = wildcard;
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The header fix-up: the name test, the attribute decision and the in-place rewrite.
 // The attribute word sits at offsets 186-187 of the 190-byte header, low byte first.
 // SPDX-License-Identifier: MIT
+#include "dosfile/bytes.h"
 #include "sweep/number_reader.h"
 #include "sweep/sweep.h"
 
@@ -63,10 +64,7 @@ void CheckName(SweepState& s) {
     return;
   }
   s.SkipEntry = true;
-  std::size_t dot = 0;
-  while (dot < length && s.EntryName[dot] != '.') {
-    ++dot;
-  }
+  const std::size_t dot = dosfile::FindByte(s.EntryName.Bytes(), length, '.');
   Set(s, s.NumberText, {dosfile::Piece(s.EntryName, dot)});
   if (Leaving(s)) {
     return;
