@@ -11,7 +11,7 @@ namespace {
 
 // The string space: room for every string of the run at the longest string's length, so
 // that on this host the 32767-byte rule is the only one that raises "Out of string space".
-std::uint8_t g_string_space[256 * 1024];
+alignas(4096) std::uint8_t g_string_space[256 * 1024];  // page-aligned: the window is a page
 
 }  // namespace
 

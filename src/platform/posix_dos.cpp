@@ -58,7 +58,11 @@ const PosixSyscalls kReal = {
     ::fstatat,
     ::ftruncate,
     ::lseek,
-    [](int fd, void* buffer, size_t count) { return ::getdents64(fd, buffer, count); },
+    // Through the generic system-call entry: glibc's wrapper sits in a stretch of the
+    // library that nothing else here touches, and every stretch touched adds to the peak.
+    [](int fd, void* buffer, size_t count) {
+      return static_cast<ssize_t>(::syscall(SYS_getdents64, fd, buffer, count));
+    },
     [](struct pollfd* fds, unsigned long count, int timeout) {
       return ::poll(fds, static_cast<nfds_t>(count), timeout);
     },
@@ -83,48 +87,74 @@ bool HasDriveLetter(const std::uint8_t* name) {
   return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && name[1] == ':';
 }
 
+// What the conversion has to notice of a byte of a name.
+enum PathByte : std::uint8_t { kPlainByte, kEndByte, kSeparatorByte, kWildcardByte };
+struct PathBytes {
+  PathByte kind[256] = {};
+  constexpr PathBytes() {
+    kind[0] = kEndByte;
+    kind[std::uint8_t{'\\'}] = kSeparatorByte;
+    kind[std::uint8_t{'/'}] = kSeparatorByte;
+    kind[std::uint8_t{'?'}] = kWildcardByte;
+    kind[std::uint8_t{'*'}] = kWildcardByte;
+  }
+};
+constexpr PathBytes kPathBytes;
+
 // The host path for a DOS name, or false for a drive letter or a name past the limit.
-// The host's string routines do the scanning: a name is often a long path.
 bool HostPath(const std::uint8_t* asciiz, Path& path) {
   if (HasDriveLetter(asciiz)) {
     return false;
   }
-  const char* name = reinterpret_cast<const char*>(asciiz);
-  const std::size_t n = ::strnlen(name, kPathLimit + 1);
-  if (n > kPathLimit) {
-    return false;
+  // Kept in locals: the byte stores below may alias anything the compiler cannot see.
+  char* to = path.bytes;
+  std::size_t directory = 0;
+  bool wildcard = false;
+  std::size_t n = 0;
+  for (;; ++n) {
+    const std::uint8_t c = asciiz[n];
+    const PathByte kind = kPathBytes.kind[c];
+    if (kind == kPlainByte) {
+      if (n == kPathLimit) {
+        return false;
+      }
+      to[n] = static_cast<char>(c);
+      continue;
+    }
+    if (kind == kEndByte) {
+      break;
+    }
+    if (n == kPathLimit) {
+      return false;
+    }
+    if (kind == kSeparatorByte) {
+      to[n] = '/';
+      directory = n + 1;
+    } else {
+      to[n] = static_cast<char>(c);
+      wildcard = true;
+    }
   }
-  char* const to = path.bytes;
-  std::memcpy(to, name, n + 1);  // with its NUL
-  for (char* at = to;
-       (at = static_cast<char*>(std::memchr(at, '\\', n - static_cast<std::size_t>(at - to)))) !=
-       nullptr;
-       ++at) {
-    *at = '/';
-  }
-  const void* last = ::memrchr(to, '/', n);
-  path.directory =
-      last == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(last) - to) + 1;
-  path.wildcard = std::strpbrk(to, "?*") != nullptr;
+  to[n] = 0;
   path.length = n;
+  path.directory = directory;
+  path.wildcard = wildcard;
   return true;
 }
 
 // Whether the directory that would hold `path` exists: tells a missing file (2) from a
 // missing directory (3).
-[[gnu::cold]] bool ParentIsDirectory(const Path& path) {
-  const std::size_t length = path.directory;
-  Path parent;
-  if (length == 0) {
-    parent.bytes[0] = '.';
-    parent.length = 1;
-  } else {
-    std::memcpy(parent.bytes, path.bytes, length);  // "/" stays "/"; "a/b/" names a/b
-    parent.length = length;
-  }
-  parent.bytes[parent.length] = 0;
+// The directory part is cut off in place for the query and the byte after it put back.
+[[gnu::cold]] bool ParentIsDirectory(Path& path) {
+  char* const end = path.bytes + path.directory;
+  const char saved = *end;
+  *end = 0;  // "/" stays "/"; "a/b/" names a/b
   struct stat st {};
-  return Sys().fstatat(AT_FDCWD, parent.bytes, &st, 0) == 0 && S_ISDIR(st.st_mode);
+  const bool directory =
+      Sys().fstatat(AT_FDCWD, path.directory == 0 ? "." : path.bytes, &st, 0) == 0 &&
+      S_ISDIR(st.st_mode);
+  *end = saved;
+  return directory;
 }
 
 // Where a name is opened: by its whole path, or within the directory of the search in
@@ -135,7 +165,7 @@ struct Location {
 };
 
 // The reply for a failed open of `path` at `where`.
-[[gnu::cold]] Reply OpenFailure(int err, const Path& path, const Location& where) {
+[[gnu::cold]] Reply OpenFailure(int err, Path& path, const Location& where) {
   if (const std::uint8_t number = DeviceFailureNumber(err, Request::kOpen); number != 0) {
     return DeviceFailure(number);
   }
@@ -248,7 +278,8 @@ bool FillStandardDescriptor(int fd) {
 
 PosixDos::PosixDos() {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && !FillStandardDescriptor(fd)) {
+    // Whether the descriptor is open, asked through the generic entry (see kReal).
+    if (::syscall(SYS_fcntl, fd, F_GETFD) == -1 && errno == EBADF && !FillStandardDescriptor(fd)) {
       standard_streams_held_ = false;
     }
     handles_.InstallStandard(static_cast<std::uint16_t>(fd), fd);
