@@ -144,17 +144,19 @@ bool HostPath(const std::uint8_t* asciiz, Path& path) {
 
 // Whether the directory that would hold `path` exists: tells a missing file (2) from a
 // missing directory (3).
-// The directory part is cut off in place for the query and the byte after it put back.
-[[gnu::cold]] bool ParentIsDirectory(Path& path) {
-  char* const end = path.bytes + path.directory;
-  const char saved = *end;
-  *end = 0;  // "/" stays "/"; "a/b/" names a/b
+[[gnu::cold]] bool ParentIsDirectory(const Path& path) {
+  const std::size_t length = path.directory;
+  Path parent;
+  if (length == 0) {
+    parent.bytes[0] = '.';
+    parent.length = 1;
+  } else {
+    std::memcpy(parent.bytes, path.bytes, length);  // "/" stays "/"; "a/b/" names a/b
+    parent.length = length;
+  }
+  parent.bytes[parent.length] = 0;
   struct stat st {};
-  const bool directory =
-      Sys().fstatat(AT_FDCWD, path.directory == 0 ? "." : path.bytes, &st, 0) == 0 &&
-      S_ISDIR(st.st_mode);
-  *end = saved;
-  return directory;
+  return Sys().fstatat(AT_FDCWD, parent.bytes, &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Where a name is opened: by its whole path, or within the directory of the search in
@@ -165,7 +167,7 @@ struct Location {
 };
 
 // The reply for a failed open of `path` at `where`.
-[[gnu::cold]] Reply OpenFailure(int err, Path& path, const Location& where) {
+[[gnu::cold]] Reply OpenFailure(int err, const Path& path, const Location& where) {
   if (const std::uint8_t number = DeviceFailureNumber(err, Request::kOpen); number != 0) {
     return DeviceFailure(number);
   }
