@@ -79,7 +79,6 @@ struct Path {
   std::size_t length = 0;
   std::size_t directory = 0;
   bool wildcard = false;
-  std::string_view View() const { return {bytes, length}; }
 };
 
 bool HasDriveLetter(const std::uint8_t* name) {
