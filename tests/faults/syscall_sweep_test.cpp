@@ -197,18 +197,23 @@ ssize_t Read(int fd, void* buffer, size_t count) {
   return Real().read(fd, buffer, count);
 }
 
-ssize_t Pread(int fd, void* buffer, size_t count, off_t offset) {
+// A positioned transfer through `transfer` (the real pread or pwrite). An injection that
+// moves fewer bytes than asked tears it: those bytes go, and the next transfer on the same
+// file fails.
+template <typename Buffer, typename Transfer>
+ssize_t Positioned(Entry entry, Transfer transfer, int fd, Buffer buffer, size_t count,
+                   off_t offset) {
   if (!g_recorder->recording) {
-    return Real().pread(fd, buffer, count, offset);
+    return transfer(fd, buffer, count, offset);
   }
   Recorder& r = *g_recorder;
   const Recorder::Open file = FileOf(fd);
   Used(fd);
-  if (Due(Call(Entry::kPread, file.purpose, file.subject))) {
+  if (Due(Call(entry, file.purpose, file.subject))) {
     if (r.injection.moved == 0 || r.injection.moved >= count) {
       return Failed(r.injection.err);
     }
-    const ssize_t moved = Real().pread(fd, buffer, r.injection.moved, offset);
+    const ssize_t moved = transfer(fd, buffer, r.injection.moved, offset);
     r.pending = moved > 0 ? fd : -1;  // at the end of the file nothing is torn
     return moved;
   }
@@ -216,9 +221,13 @@ ssize_t Pread(int fd, void* buffer, size_t count, off_t offset) {
     r.pending = -1;
     return Failed(r.injection.err);
   }
-  const ssize_t moved = Real().pread(fd, buffer, count, offset);
+  const ssize_t moved = transfer(fd, buffer, count, offset);
   r.calls.back().moved = moved;
   return moved;
+}
+
+ssize_t Pread(int fd, void* buffer, size_t count, off_t offset) {
+  return Positioned(Entry::kPread, Real().pread, fd, buffer, count, offset);
 }
 
 // Standard output is the captured console: always ready, every byte taken.
@@ -242,27 +251,7 @@ ssize_t Write(int fd, const void* buffer, size_t count) {
 }
 
 ssize_t Pwrite(int fd, const void* buffer, size_t count, off_t offset) {
-  if (!g_recorder->recording) {
-    return Real().pwrite(fd, buffer, count, offset);
-  }
-  Recorder& r = *g_recorder;
-  const Recorder::Open file = FileOf(fd);
-  Used(fd);
-  if (Due(Call(Entry::kPwrite, file.purpose, file.subject))) {
-    if (r.injection.moved == 0 || r.injection.moved >= count) {
-      return Failed(r.injection.err);
-    }
-    const ssize_t moved = Real().pwrite(fd, buffer, r.injection.moved, offset);
-    r.pending = moved > 0 ? fd : -1;  // at the end of the file nothing is torn
-    return moved;
-  }
-  if (r.pending == fd) {
-    r.pending = -1;
-    return Failed(r.injection.err);
-  }
-  const ssize_t moved = Real().pwrite(fd, buffer, count, offset);
-  r.calls.back().moved = moved;
-  return moved;
+  return Positioned(Entry::kPwrite, Real().pwrite, fd, buffer, count, offset);
 }
 
 int Fstat(int fd, struct stat* st) {
