@@ -1,5 +1,6 @@
 // ConWrite: the one path to the screen; and the platform the file services stand on.
 // SPDX-License-Identifier: MIT
+#include "dosfile/bytes.h"
 #include "dosfile/dosfile.h"
 #include "dosfile/internal.h"
 
@@ -56,11 +57,9 @@ namespace {
 }  // namespace
 
 void ConWriteBytes(std::span<const std::uint8_t> bytes) {
-  for (const std::uint8_t byte : bytes) {
-    if (byte == kAsksForKey) {
-      ConWriteBlanked(bytes);
-      return;
-    }
+  if (FindByte(bytes.data(), bytes.size(), kAsksForKey) < bytes.size()) {
+    ConWriteBlanked(bytes);
+    return;
   }
   if (!bytes.empty()) {
     Held(Host().ConsoleOut(bytes));  // the usual text: handed over as it stands
