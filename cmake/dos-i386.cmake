@@ -1,12 +1,14 @@
-# Build MSGSWEEP.COM for DOS with Debian's own GCC and binutils (g++-multilib): 32-bit
-# code run in real mode (-m16), for an 80386 or later, freestanding, linked by GNU ld
-# with the project's linker script into a flat .COM of one 64 KiB segment.
+# Build MSGSWEEP.COM for DOS with Debian's own GCC and binutils for i686
+# (g++-i686-linux-gnu): 32-bit code run in real mode (-m16), for an 80386 or later,
+# freestanding, linked by GNU ld with the project's linker script into a flat .COM of one
+# 64 KiB segment. The i686 cross compiler rather than g++-multilib, which Debian will not
+# install beside the cross compilers of the other Linux targets.
 # SPDX-License-Identifier: MIT
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 
-set(CMAKE_CXX_COMPILER g++)
-set(CMAKE_ASM_COMPILER gcc)
+set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
+set(CMAKE_ASM_COMPILER i686-linux-gnu-gcc)
 
 # -march=i386: DOSBox and old PCs lack the later instructions GCC would otherwise use.
 set(MSGSWEEP_DOS_CODE_FLAGS

@@ -5,7 +5,7 @@
 # "0 failed"), then MSGSWEEP.COM end to end, every console byte and every file compared;
 # the cases on which the POSIX host agrees are swept by the POSIX build as well.
 #
-# Installs nothing. Needs cmake, ninja, python3, g++, g++-multilib, dosbox and mtools.
+# Installs nothing. Needs cmake, ninja, python3, g++, g++-i686-linux-gnu, dosbox and mtools.
 # Run as root, it starts DOSBox as the user nobody (see tests/dos/dosbox.py).
 # SPDX-License-Identifier: MIT
 set -euo pipefail

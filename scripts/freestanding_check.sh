@@ -11,7 +11,7 @@ flags=(-std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nos
        -fno-pie -Os -DMSGSWEEP_HOST_DOS -Wall -Wextra -Werror -Isrc)
 status=0
 for f in src/sweep/*.cpp src/dosfile/*.cpp src/platform/dos_names.cpp; do
-  if ! g++ "${flags[@]}" -c "$f" -o "$out/$(echo "$f" | tr / _).o"; then
+  if ! i686-linux-gnu-g++ "${flags[@]}" -c "$f" -o "$out/$(echo "$f" | tr / _).o"; then
     echo "freestanding: $f does not compile" >&2
     status=1
   fi
