@@ -171,11 +171,10 @@ def run_all(build, work, failures):
     runs, low, high = string_space_ranges()
     if runs + 1 != low:
         failures.append("the first-field ranges of error 14 leave a gap")
-    a = lambda n: b"A" * n + b"\\"
     cases = [
-        field_case("RUNS", runs, header(a(runs)) + sweep_cases.NO_FILES),
-        field_case("BANNER14", low, sweep_cases.BANNER + report(14, 2, False)),
-        field_case("BANNER1", high, sweep_cases.BANNER + report(14, 2, False)),
+        field_case("RUNS", runs, header(b"A" * runs + b"\\") + sweep_cases.NO_FILES),
+        field_case("BANNERLO", low, sweep_cases.BANNER + report(14, 2, False)),
+        field_case("BANNERHI", high, sweep_cases.BANNER + report(14, 2, False)),
         field_case("EARLY14", high + 1, report(14, 2, False)),
     ]
     # The event batch file: MSGSWEEP.COM and MSGSWEEP.CFG in C:\FD, the netmail in
