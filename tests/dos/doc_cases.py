@@ -2,7 +2,7 @@
 
 - "Try it in DOSBox": the shell steps run as printed (with a scratch HOME), then the
   DOSBox commands as printed, one by one; the messages must be swept and the console must
-  be the one the README shows.
+  be the one the text shows.
 - The event batch file, in the form the texts give for DOSBox (without the FIND lines),
   on drive C: as the texts lay it out; its log must hold the run's output.
 - The string space: the first-field lengths the texts give for each form of error 14 on
