@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The DOS tests, in DOSBox: DOSTEST.COM (the host and the file services through real
 INT 21h) and MSGSWEEP.COM end to end, each on a host folder mounted as C: and on a FAT
-disk image attached as C:.
+disk image attached as C:; then MSGSWEEP.COM as README.md and doc/MSGSWEEP.TXT tell a
+DOS user to run it.
 
 Usage: dos_tests.py BUILD_DIR [--posix MSGSWEEP] [--keep]
   BUILD_DIR  the dos preset's build directory, holding MSGSWEEP.COM and DOSTEST.COM
@@ -20,6 +21,7 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
+import doc_cases  # noqa: E402
 import dosbox  # noqa: E402
 import sweep_cases  # noqa: E402
 
@@ -88,6 +90,9 @@ def main():
             posix = args.posix.resolve() if args.posix else None
             sweep_cases.run_all(build, work, posix, failures)
             print(f"--- MSGSWEEP.COM end to end: {time.monotonic() - start:.1f} s")
+            start = time.monotonic()
+            doc_cases.run_all(build, work, failures)
+            print(f"--- MSGSWEEP.COM as the documents tell it: {time.monotonic() - start:.1f} s")
     finally:
         if args.keep:
             print(f"work directory kept: {work}")
