@@ -210,8 +210,9 @@ int RetryOpen(const Location& where, int flags, mode_t mode = 0) {
 
 // The status query right after an open decides whether the file may be used: regular
 // files only, never a FIFO, socket or device; and for writing, a file whose owner-write
-// bit is set (read-only means read-only for root too). A device failure of the query is
-// one as at any other request. `fd` is closed when the file is refused.
+// bit is set (read-only means read-only for root too). A failed query is a device failure
+// as at any other request, or no memory (8), or a refusal. `fd` is closed when the file
+// is refused.
 Reply AcceptOpened(int fd, bool for_writing) {
   struct stat st;  // filled by a query that succeeds, read only then
   if (Sys().fstat(fd, &st) == 0) [[likely]] {
@@ -221,9 +222,9 @@ Reply AcceptOpened(int fd, bool for_writing) {
     Sys().close(fd);
     return ErrorCode(kAccessDenied);
   }
-  const std::uint8_t number = DeviceFailureNumber(errno, Request::kRead);
+  const Reply failure = OpenQueryFailure(errno);
   Sys().close(fd);
-  return number != 0 ? DeviceFailure(number) : ErrorCode(kAccessDenied);
+  return failure;
 }
 
 // What an open and a create share: the host path of `name` (no drive letter, no
@@ -638,8 +639,10 @@ Reply PosixDos::Close(std::uint16_t handle) {
   if (slot.standard) {
     return {};  // the standard streams stay open underneath, on /dev/null at worst
   }
-  if (Sys().close(slot.native) != 0 && errno == EIO) [[unlikely]] {
-    return DeviceFailure(kDeviceIoError);  // a write lost at the close
+  if (Sys().close(slot.native) != 0) [[unlikely]] {
+    if (const std::uint8_t number = CloseFailureNumber(errno, slot.written); number != 0) {
+      return DeviceFailure(number);  // a write lost at the close
+    }
   }
   return {};
 }
@@ -679,6 +682,7 @@ Reply PosixDos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) 
   if (const Reply checked = handles_.ForWrite(handle, slot); !checked.Ok()) {
     return checked;
   }
+  slot->written = true;  // a failed close after it may have lost it
   if (from.empty()) {
     // A zero-byte write sets the end of the file at the current position.
     if (slot->standard) {

@@ -347,6 +347,41 @@ TEST(Cli, TooFewDescriptorsStillTreatEveryMessage) {
   ExpectAllStripped(tree, 3);
 }
 
+// No descriptor left for a message: a hard limit of 4 (the standard streams and the
+// directory), or the starter's own descriptors 3-23 inherited under a limit of 25. The
+// run ends with 67 ("Too many files") at the open's line and changes nothing: never the
+// banner and End of Scan of a clean run that had nothing to do.
+TEST(Cli, NoDescriptorForAMessageIsReported) {
+  const struct {
+    const char* name;
+    rlim_t limit;
+    int inherited_up_to;  // descriptors 3 to this one held open by the starter
+  } cases[] = {{"hard limit 4", 4, 2}, {"3-23 inherited under 25", 25, 23}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree tree;
+    WriteStuck(tree, 3);
+    const auto before = tree.Snapshot();
+    Options options;
+    options.in_child = [&c] {
+      for (int fd = 3; fd <= c.inherited_up_to; ++fd) {
+        if (::open("/dev/null", O_RDONLY) != fd) {
+          return false;
+        }
+      }
+      const rlimit limit{c.limit, c.limit};
+      return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    };
+    const Result r = RunBinary(options);
+    SKIP_IF_NOT_ALLOWED(r);
+    ASSERT_TRUE(WIFEXITED(r.status)) << "killed by signal " << WTERMSIG(r.status);
+    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    EXPECT_EQ(r.out, std::string(kHeader) + "\r\n\x07 Unexpected Error  67 at  2\r\n\r\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(tree.Snapshot(), before);
+  }
+}
+
 // Every allocation refused from the start of the program's own code on: the same lines
 // and the same files as a clean run, since nothing after start needs the heap.
 TEST(Cli, EveryAllocationRefusedAfterStartChangesNothing) {
