@@ -510,11 +510,42 @@ namespace {
 // The terminal's settings while the key wait has changed them, for a signal that ends the
 // process during the wait to put back first.
 termios g_terminal_before_wait{};
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2};
+
+// The signals whose default action ends the process; the real-time ones, SIGRTMIN to
+// SIGRTMAX, are known only at run time. Each is caught during the wait while it has its
+// default action (one the starter ignores stays ignored; SIGINT and SIGQUIT are ignored
+// for the whole run while the break setting is off, and the wait turns ISIG off, so no
+// key makes them). The synchronous faults are caught too (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGTRAP, SIGSYS and SIGABRT): the handler does no more than put the terminal back with
+// one call and raise the signal again at its default action, so a fault still ends the
+// process as it would have, core and all, but never leaves the terminal without echo.
+// A fault the handler cannot run for (no stack left) ends the process as before.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+    SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+    SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+bool EndsTheProcess(int signal_number) {
+  if (signal_number >= SIGRTMIN && signal_number <= SIGRTMAX) {
+    return true;
+  }
+  for (const int ending : kEndingSignals) {
+    if (ending == signal_number) {
+      return true;
+    }
+  }
+  return false;
+}
 
 void RestoreTerminalAndEnd(int signal_number) {
   ::tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal_before_wait);
-  ::raise(signal_number);  // the handler was reset: delivered on return, as it would have been
+  // The handler was reset to the default action: the signal, blocked while the handler
+  // runs, is delivered on return, as it would have been without the wait.
+  ::raise(signal_number);
 }
 
 }  // namespace
@@ -530,12 +561,18 @@ void PosixDos::WaitForKey() {
   struct sigaction restoring {};
   restoring.sa_handler = RestoreTerminalAndEnd;
   restoring.sa_flags = SA_RESETHAND;
-  sigemptyset(&restoring.sa_mask);
-  struct sigaction before[sizeof kEndingSignals / sizeof kEndingSignals[0]] = {};
-  for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
-    ::sigaction(kEndingSignals[i], nullptr, &before[i]);
-    if (before[i].sa_handler == SIG_DFL) {  // a signal the starter ignores stays ignored
-      ::sigaction(kEndingSignals[i], &restoring, nullptr);
+  sigemptyset(&restoring.sa_mask);  // every ending signal waits while the handler runs
+  for (int n = 1; n < NSIG; ++n) {
+    if (EndsTheProcess(n)) {
+      sigaddset(&restoring.sa_mask, n);
+    }
+  }
+  struct sigaction before[NSIG] = {};
+  bool taken[NSIG] = {};
+  for (int n = 1; n < NSIG; ++n) {
+    if (EndsTheProcess(n) && ::sigaction(n, nullptr, &before[n]) == 0 &&
+        before[n].sa_handler == SIG_DFL) {  // a signal the starter ignores stays ignored
+      taken[n] = ::sigaction(n, &restoring, nullptr) == 0;
     }
   }
   termios raw = saved;
@@ -555,8 +592,10 @@ void PosixDos::WaitForKey() {
     ::fcntl(STDIN_FILENO, F_SETFL, flags);
   }
   ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
-    ::sigaction(kEndingSignals[i], &before[i], nullptr);
+  for (int n = 1; n < NSIG; ++n) {
+    if (taken[n]) {
+      ::sigaction(n, &before[n], nullptr);
+    }
   }
 }
 
