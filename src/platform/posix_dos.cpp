@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -259,19 +260,31 @@ const PosixSyscalls& RealSyscalls() { return kReal; }
 
 namespace {
 
-// What a closed standard descriptor is filled with: /dev/null, or, in a bare chroot
-// without one, the root directory opened as a path only, which takes no read and no
-// write. Returns false when neither can be had.
+// What a closed standard descriptor is filled with: the null device, or, in a bare chroot
+// without one, the root directory opened as a path only, which takes no read and no write.
+// /dev/null counts only when it is the null device itself: opened without following a
+// link (a chroot's or container's /dev made by hand may hold a link to any file), then
+// seen to be a character device with the null device's numbers, never a file the console
+// lines would be written into. Not close-on-exec: it stands for a standard stream. Returns
+// false when neither can be had.
 bool FillStandardDescriptor(int fd) {
-  int got = ::open("/dev/null", O_RDWR);  // takes the lowest free descriptor: this one
+  // Takes the lowest free descriptor: this one.
+  int got = Sys().open("/dev/null", O_RDWR | O_NOFOLLOW | O_NOCTTY, 0);
+  if (got >= 0) {
+    struct stat st {};
+    if (Sys().fstat(got, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != makedev(1, 3)) {
+      Sys().close(got);
+      got = -1;
+    }
+  }
   if (got < 0) {
-    got = ::open("/", O_PATH);
+    got = Sys().open("/", O_PATH, 0);
   }
   if (got == fd) {
     return true;
   }
   if (got >= 0) {
-    ::close(got);
+    Sys().close(got);
   }
   return false;
 }

@@ -110,6 +110,61 @@ TEST(PosixHandles, ClosedStandardDescriptorGetsDevNull) {
   }
 }
 
+const char* g_null_stands_for = nullptr;
+
+// The open as a /dev/null that is `g_null_stands_for` would answer it, with the flags the
+// host gives.
+int OpenOtherNull(const char* path, int flags, mode_t mode) {
+  if (std::string_view(path) == "/dev/null") {
+    path = g_null_stands_for;
+  }
+  return platform::RealSyscalls().open(path, flags, mode);
+}
+
+bool IsRootPath(int fd) {
+  struct stat st {};
+  struct stat root {};
+  return ::fstat(fd, &st) == 0 && ::stat("/", &root) == 0 && S_ISDIR(st.st_mode) &&
+         st.st_ino == root.st_ino && (::fcntl(fd, F_GETFL) & O_PATH) != 0;
+}
+
+// A closed standard descriptor is filled only by the null device itself: a /dev/null
+// that is a link to a message, a message, or another character device gives way to the
+// root directory opened as a path only, and no console line reaches the message.
+TEST(PosixHandles, ClosedStandardDescriptorTakesOnlyTheNullDevice) {
+  TempTree tree;
+  tree.Write("1.MSG", "message");
+  tree.Symlink("1.MSG", "null");
+  const struct {
+    const char* name;
+    std::string stands_for;
+    bool null_device;
+  } cases[] = {{"a link to a message", tree.At("null"), false},
+               {"a message", tree.At("1.MSG"), false},
+               {"another character device", "/dev/zero", false},
+               {"the null device", "/dev/null", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int result = InChild([&c] {
+      SyscallTable syscalls;
+      syscalls.table().open = OpenOtherNull;
+      g_null_stands_for = c.stands_for.c_str();
+      ::close(0);
+      ::close(1);
+      platform::PosixDos dos;
+      for (const int fd : {0, 1}) {
+        if (c.null_device ? !IsDevNull(fd) : !IsRootPath(fd)) {
+          return 1 + fd;
+        }
+      }
+      dos.ConsoleOut(Bytes("console line\r\n"));
+      return dos.StandardStreamsHeld() ? 0 : 3;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(tree.Read("1.MSG"), "message");
+  }
+}
+
 // Closing handle 0, 1 or 2 frees the handle but leaves the host's stream open underneath.
 TEST(PosixHandles, ClosingStandardHandleKeepsHostStream) {
   platform::PosixDos dos;
