@@ -414,6 +414,8 @@ TEST(Cli, NoDescriptorForAMessageIsReported) {
       const rlimit limit{c.limit, c.limit};
       return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
     };
+    // Under the sanitizers the leak check at the end would need a descriptor of its own.
+    options.env = {"ASAN_OPTIONS=detect_leaks=0"};
     const Result r = RunBinary(options);
     SKIP_IF_NOT_ALLOWED(r);
     ASSERT_TRUE(WIFEXITED(r.status)) << "killed by signal " << WTERMSIG(r.status);
