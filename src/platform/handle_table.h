@@ -41,6 +41,7 @@ class HandleTable {
     bool write_protected = false;  // opened for reading on a write-protected medium
     bool standard = false;         // 0-2: the host's standard streams, never closed here
     std::uint64_t position = 0;    // bytes from the start; the host keeps it for 0-2
+    bool written = false;          // a write was asked of the host on this handle
   };
 
   /// Handles 0-2 stand for the host's standard streams: 0 read, 1 and 2 write.

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -210,8 +211,9 @@ int RetryOpen(const Location& where, int flags, mode_t mode = 0) {
 
 // The status query right after an open decides whether the file may be used: regular
 // files only, never a FIFO, socket or device; and for writing, a file whose owner-write
-// bit is set (read-only means read-only for root too). A device failure of the query is
-// one as at any other request. `fd` is closed when the file is refused.
+// bit is set (read-only means read-only for root too). A failed query is a device failure
+// as at any other request, or no memory (8), or a refusal. `fd` is closed when the file
+// is refused.
 Reply AcceptOpened(int fd, bool for_writing) {
   struct stat st;  // filled by a query that succeeds, read only then
   if (Sys().fstat(fd, &st) == 0) [[likely]] {
@@ -221,9 +223,9 @@ Reply AcceptOpened(int fd, bool for_writing) {
     Sys().close(fd);
     return ErrorCode(kAccessDenied);
   }
-  const std::uint8_t number = DeviceFailureNumber(errno, Request::kRead);
+  const Reply failure = OpenQueryFailure(errno);
   Sys().close(fd);
-  return number != 0 ? DeviceFailure(number) : ErrorCode(kAccessDenied);
+  return failure;
 }
 
 // What an open and a create share: the host path of `name` (no drive letter, no
@@ -258,19 +260,31 @@ const PosixSyscalls& RealSyscalls() { return kReal; }
 
 namespace {
 
-// What a closed standard descriptor is filled with: /dev/null, or, in a bare chroot
-// without one, the root directory opened as a path only, which takes no read and no
-// write. Returns false when neither can be had.
+// What a closed standard descriptor is filled with: the null device, or, in a bare chroot
+// without one, the root directory opened as a path only, which takes no read and no write.
+// /dev/null counts only when it is the null device itself: opened without following a
+// link (a chroot's or container's /dev made by hand may hold a link to any file), then
+// seen to be a character device with the null device's numbers, never a file the console
+// lines would be written into. Not close-on-exec: it stands for a standard stream. Returns
+// false when neither can be had.
 bool FillStandardDescriptor(int fd) {
-  int got = ::open("/dev/null", O_RDWR);  // takes the lowest free descriptor: this one
+  // Takes the lowest free descriptor: this one.
+  int got = Sys().open("/dev/null", O_RDWR | O_NOFOLLOW | O_NOCTTY, 0);
+  if (got >= 0) {
+    struct stat st {};
+    if (Sys().fstat(got, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != makedev(1, 3)) {
+      Sys().close(got);
+      got = -1;
+    }
+  }
   if (got < 0) {
-    got = ::open("/", O_PATH);
+    got = Sys().open("/", O_PATH, 0);
   }
   if (got == fd) {
     return true;
   }
   if (got >= 0) {
-    ::close(got);
+    Sys().close(got);
   }
   return false;
 }
@@ -509,11 +523,42 @@ namespace {
 // The terminal's settings while the key wait has changed them, for a signal that ends the
 // process during the wait to put back first.
 termios g_terminal_before_wait{};
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2};
+
+// The signals whose default action ends the process; the real-time ones, SIGRTMIN to
+// SIGRTMAX, are known only at run time. Each is caught during the wait while it has its
+// default action (one the starter ignores stays ignored; SIGINT and SIGQUIT are ignored
+// for the whole run while the break setting is off, and the wait turns ISIG off, so no
+// key makes them). The synchronous faults are caught too (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGTRAP, SIGSYS and SIGABRT): the handler does no more than put the terminal back with
+// one call and raise the signal again at its default action, so a fault still ends the
+// process as it would have, core and all, but never leaves the terminal without echo.
+// A fault the handler cannot run for (no stack left) ends the process as before.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+    SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+    SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+bool EndsTheProcess(int signal_number) {
+  if (signal_number >= SIGRTMIN && signal_number <= SIGRTMAX) {
+    return true;
+  }
+  for (const int ending : kEndingSignals) {
+    if (ending == signal_number) {
+      return true;
+    }
+  }
+  return false;
+}
 
 void RestoreTerminalAndEnd(int signal_number) {
   ::tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal_before_wait);
-  ::raise(signal_number);  // the handler was reset: delivered on return, as it would have been
+  // The handler was reset to the default action: the signal, blocked while the handler
+  // runs, is delivered on return, as it would have been without the wait.
+  ::raise(signal_number);
 }
 
 }  // namespace
@@ -529,12 +574,18 @@ void PosixDos::WaitForKey() {
   struct sigaction restoring {};
   restoring.sa_handler = RestoreTerminalAndEnd;
   restoring.sa_flags = SA_RESETHAND;
-  sigemptyset(&restoring.sa_mask);
-  struct sigaction before[sizeof kEndingSignals / sizeof kEndingSignals[0]] = {};
-  for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
-    ::sigaction(kEndingSignals[i], nullptr, &before[i]);
-    if (before[i].sa_handler == SIG_DFL) {  // a signal the starter ignores stays ignored
-      ::sigaction(kEndingSignals[i], &restoring, nullptr);
+  sigemptyset(&restoring.sa_mask);  // every ending signal waits while the handler runs
+  for (int n = 1; n < NSIG; ++n) {
+    if (EndsTheProcess(n)) {
+      sigaddset(&restoring.sa_mask, n);
+    }
+  }
+  struct sigaction before[NSIG] = {};
+  bool taken[NSIG] = {};
+  for (int n = 1; n < NSIG; ++n) {
+    if (EndsTheProcess(n) && ::sigaction(n, nullptr, &before[n]) == 0 &&
+        before[n].sa_handler == SIG_DFL) {  // a signal the starter ignores stays ignored
+      taken[n] = ::sigaction(n, &restoring, nullptr) == 0;
     }
   }
   termios raw = saved;
@@ -554,8 +605,10 @@ void PosixDos::WaitForKey() {
     ::fcntl(STDIN_FILENO, F_SETFL, flags);
   }
   ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
-    ::sigaction(kEndingSignals[i], &before[i], nullptr);
+  for (int n = 1; n < NSIG; ++n) {
+    if (taken[n]) {
+      ::sigaction(n, &before[n], nullptr);
+    }
   }
 }
 
@@ -638,8 +691,10 @@ Reply PosixDos::Close(std::uint16_t handle) {
   if (slot.standard) {
     return {};  // the standard streams stay open underneath, on /dev/null at worst
   }
-  if (Sys().close(slot.native) != 0 && errno == EIO) [[unlikely]] {
-    return DeviceFailure(kDeviceIoError);  // a write lost at the close
+  if (Sys().close(slot.native) != 0) [[unlikely]] {
+    if (const std::uint8_t number = CloseFailureNumber(errno, slot.written); number != 0) {
+      return DeviceFailure(number);  // a write lost at the close
+    }
   }
   return {};
 }
@@ -679,6 +734,7 @@ Reply PosixDos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) 
   if (const Reply checked = handles_.ForWrite(handle, slot); !checked.Ok()) {
     return checked;
   }
+  slot->written = true;  // a failed close after it may have lost it
   if (from.empty()) {
     // A zero-byte write sets the end of the file at the current position.
     if (slot->standard) {

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/dos_codes.h"
+
 namespace platform {
 
 std::uint8_t DeviceFailureNumber(int err, Request request) {
@@ -35,12 +37,31 @@ std::uint16_t DosErrorCode(int err) {
       return 3;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return kTooManyOpen;
+    case ENOMEM:
+      return kInsufficientMemory;
     case EBADF:
       return 6;
     default:  // EACCES, EPERM, ETXTBSY, EISDIR, ENXIO and the rest: access denied
       return 5;
   }
+}
+
+Reply OpenQueryFailure(int err) {
+  if (const std::uint8_t number = DeviceFailureNumber(err, Request::kRead); number != 0) {
+    return DeviceFailure(number);
+  }
+  return ErrorCode(err == ENOMEM ? kInsufficientMemory : kAccessDenied);
+}
+
+std::uint8_t CloseFailureNumber(int err, bool after_write) {
+  if (err == EINTR) {
+    return 0;
+  }
+  if (after_write || err == EIO) {
+    return kDeviceIoError;
+  }
+  return 0;
 }
 
 Reply FailureReply(int err, Request request) {

@@ -16,9 +16,22 @@ enum class Request : std::uint8_t { kOpen, kSearch, kRead, kWrite, kClose, kSeek
 /// ENOMEDIUM 71, EMEDIUMTYPE 72, EROFS in a write 70.
 std::uint8_t DeviceFailureNumber(int err, Request request);
 
-/// The DOS code for an ordinary failure `err` of an open, create or search: 2, 3, 4 or 5,
+/// The DOS code for an ordinary failure `err` of an open, create or search: 2, 3, 4 (no
+/// descriptor free, in the process or the system), 5, 8 (no memory for it in the kernel),
 /// and 6 for a descriptor that is not open.
 std::uint16_t DosErrorCode(int err);
+
+/// The reply for a failed status query right after an open, which decides whether the
+/// file may be used: its device failure as at a read, 8 for ENOMEM, else 5 (refused).
+Reply OpenQueryFailure(int err);
+
+/// The device failure a failed close of a file becomes, or 0 when the close counts as
+/// done. After a write on the handle (a rewrite) it is 57 whatever the errno: a file system
+/// that reports a failed write only at the close (NFS, FUSE, network file systems: ENOSPC,
+/// EDQUOT, EIO) has lost that write. After no write only EIO is, as a write lost at the
+/// close. EINTR never is: on Linux the descriptor is gone all the same, and the close is
+/// not made again.
+std::uint8_t CloseFailureNumber(int err, bool after_write);
 
 /// The reply for a request that failed with `err`: its device failure, or its DOS code.
 Reply FailureReply(int err, Request request);

@@ -69,6 +69,9 @@ std::uint16_t DosErrorCode(std::uint32_t err) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
       return static_cast<std::uint16_t>(err);
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return 8;  // insufficient memory, as on the other hosts
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:

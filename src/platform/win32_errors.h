@@ -21,7 +21,7 @@ std::uint8_t DeviceFailureNumber(std::uint32_t err, Request request);
 
 /// The DOS code for an ordinary failure `err`: 2, 3, 4, 5, 6, 12, 18, 32 and 33 as they
 /// are; an invalid name, a bad path, a name too long, a missing drive or network path 3;
-/// every other code 5.
+/// no memory (ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY) 8; every other code 5.
 std::uint16_t DosErrorCode(std::uint32_t err);
 
 /// The reply for a request that failed with `err`: its device failure, or its DOS code.

@@ -26,6 +26,7 @@ void OpenConfig(SweepState& s) {
       Raise(s, 76);
       return;
     case 5:
+    case 8:  // no memory for the open: a refusal, never taken for a missing file
       Raise(s, 75);
       return;
     case 32:  // sharing violation

@@ -52,6 +52,8 @@ std::string_view ErrorText(std::uint8_t number) {
       return "Illegal function call"sv;
     case 6:
       return "Overflow"sv;
+    case 7:
+      return "Out of memory"sv;
     case 13:
       return "Type mismatch"sv;
     case 14:
@@ -64,6 +66,8 @@ std::string_view ErrorText(std::uint8_t number) {
       return "Device I/O error"sv;
     case 62:
       return "Input past end of file"sv;
+    case 67:
+      return "Too many files"sv;
     case 68:
       return "Device unavailable"sv;
     case 70:

@@ -308,6 +308,48 @@ TEST(Cli, WithoutDevNullNoConsoleLineReachesAMessage) {
   ExpectAllStripped(tree, 3);
 }
 
+// A /dev/null that is not the null device (a chroot's or container's /dev made by hand):
+// a symbolic link to a message, or the message itself mounted over it. Descriptors 0 and
+// 1 closed at the start must not be filled with it, or the banner and the lines after it
+// would be written over the start of the message.
+TEST(Cli, DevNullThatIsNoNullDeviceNeverFillsAStandardStream) {
+  const struct {
+    const char* name;
+    bool link;  // else the message mounted over an empty file
+  } cases[] = {{"a link to 1.MSG", true}, {"1.MSG mounted over it", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree tree;
+    tree.Write("1.MSG", Message(0x00));  // needs no change: no byte of it may change
+    tree.Write("2.MSG", Message(0x20));
+    const std::string message = tree.At("1.MSG");
+    Options options;
+    options.in = Stream::kClosed;
+    options.out = Stream::kClosed;
+    options.in_child = [&c, &message] {
+      // A /dev of its own, seen by this process alone.
+      if (::unshare(CLONE_NEWNS) != 0 ||
+          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("none", "/dev", "tmpfs", 0, nullptr) != 0) {
+        return false;
+      }
+      if (c.link) {
+        return ::symlink(message.c_str(), "/dev/null") == 0;
+      }
+      const int fd = ::open("/dev/null", O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
+      return fd >= 0 && ::close(fd) == 0 &&
+             ::mount(message.c_str(), "/dev/null", nullptr, MS_BIND, nullptr) == 0;
+    };
+    const Result r = RunBinary(options);
+    SKIP_IF_NOT_ALLOWED(r);
+    ASSERT_TRUE(WIFEXITED(r.status)) << "killed by signal " << WTERMSIG(r.status);
+    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(tree.Read("1.MSG"), Message(0x00));
+    EXPECT_EQ(tree.Read("2.MSG"), Message(0x00));  // the run was made: 2.MSG is freed
+  }
+}
+
 // A file-size limit that the header write meets fails the write; it never kills the run.
 TEST(Cli, FileSizeLimitGivesWriteFailedAndTheRunGoesOn) {
   TempTree tree;
@@ -345,6 +387,43 @@ TEST(Cli, TooFewDescriptorsStillTreatEveryMessage) {
   EXPECT_EQ(r.out.size(),
             kHeader.size() + 3 * "Stripping #1\r\n"sv.size() + "\r\nEnd of Scan \r\n"sv.size());
   ExpectAllStripped(tree, 3);
+}
+
+// No descriptor left for a message: a hard limit of 4 (the standard streams and the
+// directory), or the starter's own descriptors 3-23 inherited under a limit of 25. The
+// run ends with 67 ("Too many files") at the open's line and changes nothing: never the
+// banner and End of Scan of a clean run that had nothing to do.
+TEST(Cli, NoDescriptorForAMessageIsReported) {
+  const struct {
+    const char* name;
+    rlim_t limit;
+    int inherited_up_to;  // descriptors 3 to this one held open by the starter
+  } cases[] = {{"hard limit 4", 4, 2}, {"3-23 inherited under 25", 25, 23}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree tree;
+    WriteStuck(tree, 3);
+    const auto before = tree.Snapshot();
+    Options options;
+    options.in_child = [&c] {
+      for (int fd = 3; fd <= c.inherited_up_to; ++fd) {
+        if (::open("/dev/null", O_RDONLY) != fd) {
+          return false;
+        }
+      }
+      const rlimit limit{c.limit, c.limit};
+      return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    };
+    // Under the sanitizers the leak check at the end would need a descriptor of its own.
+    options.env = {"ASAN_OPTIONS=detect_leaks=0"};
+    const Result r = RunBinary(options);
+    SKIP_IF_NOT_ALLOWED(r);
+    ASSERT_TRUE(WIFEXITED(r.status)) << "killed by signal " << WTERMSIG(r.status);
+    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    EXPECT_EQ(r.out, std::string(kHeader) + "\r\n\x07 Unexpected Error  67 at  2\r\n\r\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(tree.Snapshot(), before);
+  }
 }
 
 // Every allocation refused from the start of the program's own code on: the same lines

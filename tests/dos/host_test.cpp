@@ -294,6 +294,32 @@ void HandleRefusals(Check& t) {
   Delete("HT\\R.DAT");
 }
 
+// With every handle of the process taken, the open answers 4 (too many open files): the
+// status for which the sweep ends its run with 67.
+void OpenWithNoHandleFreeGivesFour(Check& t) {
+  platform::Dos& dos = t.dos();
+  if (!t.That(MakeFile(dos, "HT\\FULL.DAT", 10), "FULL.DAT")) {
+    return;
+  }
+  std::uint16_t opened[20];
+  std::size_t count = 0;
+  Reply reply{};
+  while (count < sizeof opened / sizeof opened[0]) {
+    reply = dos.Open(Name("HT\\FULL.DAT"), 0);
+    if (!reply.Ok()) {
+      break;
+    }
+    opened[count++] = static_cast<std::uint16_t>(reply.value);
+  }
+  t.That(count > 0, "opened before the table was full");
+  t.Equal(reply.device, 0, "no device failure");
+  t.Equal(reply.error, 4, "no handle free");
+  while (count > 0) {
+    dos.Close(opened[--count]);
+  }
+  Delete("HT\\FULL.DAT");
+}
+
 // RO.DAT in the current directory, made read-only before the run: by its DOS attribute
 // on a disk image, by its permissions on a mounted folder (with DOSBox not run as root).
 void ReadOnlyFileRefusesWriting(Check& t) {
@@ -377,6 +403,7 @@ const Case kHostCases[] = {
     {"HandleTransfersAndPositions", HandleTransfersAndPositions},
     {"ZeroByteWriteSetsTheEnd", ZeroByteWriteSetsTheEnd},
     {"HandleRefusals", HandleRefusals},
+    {"OpenWithNoHandleFreeGivesFour", OpenWithNoHandleFreeGivesFour},
     {"ReadOnlyFileRefusesWriting", ReadOnlyFileRefusesWriting},
     {"CriticalErrorAnswerAndReply", CriticalErrorAnswerAndReply},
     {"CriticalErrorTable", CriticalErrorTable},

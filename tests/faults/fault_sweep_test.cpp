@@ -87,9 +87,9 @@ std::vector<Fault> FaultsOf(Kind kind) {
     case Kind::kFindNext:
       return {{T::kStatus, 18}, {T::kDeviceFailure, 57}};
     case Kind::kOpen:
-      return {{T::kStatus, 2},        {T::kStatus, 3},         {T::kStatus, 4},
-              {T::kStatus, 5},        {T::kDeviceFailure, 57}, {T::kDeviceFailure, 71},
-              {T::kDeviceFailure, 72}};
+      return {{T::kStatus, 2},         {T::kStatus, 3},        {T::kStatus, 4},
+              {T::kStatus, 5},         {T::kStatus, 8},        {T::kDeviceFailure, 57},
+              {T::kDeviceFailure, 71}, {T::kDeviceFailure, 72}};
     case Kind::kRead:
       return {{T::kStatus, 5},         {T::kShort, 0},          {T::kShort, 1},
               {T::kShort, 189},        {T::kDeviceFailure, 57}, {T::kDeviceFailure, 68},
@@ -178,12 +178,18 @@ struct Checker {
     if (after.size() != reference.size()) {
       Violation("files created or lost", context);
     }
-    // The console: the clean run's lines up to the fault, and the right ending.
+    // The console: the clean run's lines up to the fault, and the right ending. A message's
+    // open that finds no handle free (4) or no memory (8) ends the run as a device failure
+    // does, with 67 or 7.
     const bool device = fault != nullptr && fault->type == Fault::Type::kDeviceFailure;
-    if (device) {
+    const bool out_of_resources = fault != nullptr && fault->type == Fault::Type::kStatus &&
+                                  kind == Kind::kOpen && !config_phase &&
+                                  (fault->code == 4 || fault->code == 8);
+    if (device || out_of_resources) {
+      const int number = device ? fault->code : fault->code == 4 ? 67 : 7;
       const std::string report =
           std::string(config_phase ? "" : "\x07") + " Unexpected Error " +
-          std::string(sweep::SignedDecimal(fault->code).View()) + " at " +
+          std::string(sweep::SignedDecimal(number).View()) + " at " +
           std::string(sweep::SignedDecimal(LineOf(kind, config_phase)).View());
       if (!run.console.ends_with("\r\n" + report + "\r\n\r\n")) {
         Violation("device failure not reported as " + report + ": " + run.console, context);

@@ -68,14 +68,15 @@ const char* PurposeName(Purpose purpose) {
 }
 
 struct Call {
-  Call(Entry e, Purpose p, std::string s, std::string b = {}, bool r = false)
-      : entry(e), purpose(p), subject(std::move(s)), bytes(std::move(b)), refusal(r) {}
+  Call(Entry e, Purpose p, std::string s, std::string b = {}, bool r = false, bool w = false)
+      : entry(e), purpose(p), subject(std::move(s)), bytes(std::move(b)), refusal(r), rewrite(w) {}
 
   Entry entry;
   Purpose purpose;
   std::string subject;  // the file or directory, "net/1.MSG"; a lookup names its entry so
   std::string bytes;    // a console write's bytes
   bool refusal;         // the close of a file refused right after its status query
+  bool rewrite;         // the close of a file written since its open
   ssize_t moved = 0;    // the bytes a read or write moved
 };
 
@@ -99,6 +100,7 @@ struct Recorder {
     Purpose purpose;
     std::string subject;
     bool refusable = false;  // opened and queried, nothing else yet
+    bool written = false;    // a write was made on it
   };
   std::map<int, Open> files;
   std::string directory;  // the directory being searched
@@ -179,7 +181,8 @@ int Close(int fd) {
   }
   const Recorder::Open file = FileOf(fd);
   g_recorder->files.erase(fd);
-  const bool due = Due(Call(Entry::kClose, file.purpose, file.subject, "", file.refusable));
+  const bool due =
+      Due(Call(Entry::kClose, file.purpose, file.subject, "", file.refusable, file.written));
   // The descriptor is gone whatever the close reports, as on Linux.
   const int result = Real().close(fd);
   return due ? Failed(g_recorder->injection.err) : result;
@@ -209,6 +212,11 @@ ssize_t Positioned(Entry entry, Transfer transfer, int fd, Buffer buffer, size_t
   Recorder& r = *g_recorder;
   const Recorder::Open file = FileOf(fd);
   Used(fd);
+  if (entry == Entry::kPwrite) {
+    if (const auto it = r.files.find(fd); it != r.files.end()) {
+      it->second.written = true;
+    }
+  }
   if (Due(Call(entry, file.purpose, file.subject))) {
     if (r.injection.moved == 0 || r.injection.moved >= count) {
       return Failed(r.injection.err);
@@ -397,7 +405,7 @@ Outcome RunSweep(Recorder& recorder) {
 struct Effect {
   enum class Kind : std::uint8_t {
     kSame,          // the run is the clean run
-    kDevice,        // the report of device failure `number` at `line`, and nothing after it
+    kDevice,        // the report of failure `number` at `line`, and nothing after it
     kWriteProtect,  // the file opened read-only: 70 at 1090 at its rewrite, if it has one
     kSkip,          // the message is left alone without a word
     kWriteFailed,   // "Write failed #" in place of "Stripping #"
@@ -442,14 +450,20 @@ std::vector<Case> CasesOf(const Call& call) {
             As(EPERM, K::kConfigError, 75),
             As(EAGAIN, K::kConfigError, 75),
             As(ELOOP, K::kConfigError, 76),
+            As(ENOMEM, K::kConfigError, 75),
             As(ENOENT, K::kNoConfig),
             As(EMFILE, K::kNoConfig),
+            As(ENFILE, K::kNoConfig),
             Same(EINTR)};
   }
   if (e == E::kFstat && p == P::kConfig) {
-    return {Device(EIO, 57, 2),         Device(ENXIO, 68, 2),
-            Device(ENODEV, 68, 2),      Device(ENOMEDIUM, 71, 2),
-            Device(EMEDIUMTYPE, 72, 2), As(EOVERFLOW, K::kConfigError, 75)};
+    return {Device(EIO, 57, 2),
+            Device(ENXIO, 68, 2),
+            Device(ENODEV, 68, 2),
+            Device(ENOMEDIUM, 71, 2),
+            Device(EMEDIUMTYPE, 72, 2),
+            As(EOVERFLOW, K::kConfigError, 75),
+            As(ENOMEM, K::kConfigError, 75)};
   }
   if (e == E::kPread && p == P::kConfig) {
     return {Device(EIO, 57, 2),
@@ -459,6 +473,13 @@ std::vector<Case> CasesOf(const Call& call) {
             Device(EMEDIUMTYPE, 72, 2),
             As(EACCES, K::kConfigError, 75),
             Same(EINTR)};
+  }
+  if (e == E::kClose && call.rewrite) {
+    // A close that fails after a rewrite has lost that write, whatever the errno: a
+    // device failure of the close, reported after the message's line. EINTR: the
+    // descriptor is gone all the same, the close done.
+    return {Device(EIO, 57, 2),       Device(ENOSPC, 57, 2), Device(EDQUOT, 57, 2),
+            Device(ENOMEDIUM, 57, 2), Device(EBADF, 57, 2),  Same(EINTR)};
   }
   if (e == E::kClose && (p == P::kConfig || (p == P::kMessage && !call.refusal))) {
     // A close that fails with EIO may have lost a write: a device failure; the others
@@ -512,12 +533,14 @@ std::vector<Case> CasesOf(const Call& call) {
             As(ENXIO, K::kSkip),        As(ENODEV, K::kSkip),
             As(EFBIG, K::kSkip),        As(EACCES, K::kSkip),
             As(EPERM, K::kSkip),        As(ENOENT, K::kSkip),
-            As(EMFILE, K::kSkip),       As(ELOOP, K::kSkip),
-            As(EAGAIN, K::kSkip),       Same(EINTR)};
+            As(ELOOP, K::kSkip),        As(EAGAIN, K::kSkip),
+            Device(EMFILE, 67, 2),      Device(ENFILE, 67, 2),
+            Device(ENOMEM, 7, 2),       Same(EINTR)};
   }
   if (e == E::kFstat && p == P::kMessage) {
     return {Device(EIO, 57, 2),       Device(ENXIO, 68, 2),       Device(ENODEV, 68, 2),
-            Device(ENOMEDIUM, 71, 2), Device(EMEDIUMTYPE, 72, 2), As(EOVERFLOW, K::kSkip)};
+            Device(ENOMEDIUM, 71, 2), Device(EMEDIUMTYPE, 72, 2), As(EOVERFLOW, K::kSkip),
+            Device(ENOMEM, 7, 2)};
   }
   if (e == E::kPread && p == P::kMessage) {
     std::vector<Case> cases = {Device(EIO, 57, 1090),
@@ -566,6 +589,9 @@ std::string ErrnoName(int err) {
     MSGSWEEP_ERRNO(EPERM)
     MSGSWEEP_ERRNO(ENOENT)
     MSGSWEEP_ERRNO(EMFILE)
+    MSGSWEEP_ERRNO(ENFILE)
+    MSGSWEEP_ERRNO(ENOMEM)
+    MSGSWEEP_ERRNO(EBADF)
     MSGSWEEP_ERRNO(EINTR)
     MSGSWEEP_ERRNO(EAGAIN)
     MSGSWEEP_ERRNO(ELOOP)

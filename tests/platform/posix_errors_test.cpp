@@ -65,13 +65,53 @@ TEST(DosErrorCodeTest, Table) {
     std::uint16_t code;
   };
   const Row kRows[] = {
-      {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4},
-      {ENFILE, 4}, {EBADF, 6},   {EACCES, 5},       {EPERM, 5}, {ETXTBSY, 5},
-      {EISDIR, 5}, {ENXIO, 5},   {EEXIST, 5},       {EBUSY, 5}, {ENOSPC, 5},
+      {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},   {EMFILE, 4}, {ENFILE, 4},
+      {EBADF, 6},  {EACCES, 5},  {EPERM, 5},        {ETXTBSY, 5}, {EISDIR, 5}, {ENXIO, 5},
+      {EEXIST, 5}, {EBUSY, 5},   {ENOSPC, 5},       {ENOMEM, 8},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(std::strerror(row.err));
     EXPECT_EQ(DosErrorCode(row.err), row.code);
+  }
+}
+
+// The status query after an open: a device failure as at a read, out of memory, or the
+// file refused.
+TEST(OpenQueryFailureTest, Table) {
+  struct Row {
+    int err;
+    std::uint8_t device;
+    std::uint16_t code;
+  };
+  const Row kRows[] = {
+      {EIO, 57, 0},   {ENXIO, 68, 0},    {ENODEV, 68, 0}, {ENOMEDIUM, 71, 0}, {EMEDIUMTYPE, 72, 0},
+      {ENOMEM, 0, 8}, {EOVERFLOW, 0, 5}, {EACCES, 0, 5},  {EBADF, 0, 5},      {EINTR, 0, 5},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(std::strerror(row.err));
+    const Reply reply = OpenQueryFailure(row.err);
+    EXPECT_EQ(reply.device, row.device);
+    EXPECT_EQ(reply.error, row.code);
+  }
+}
+
+// A failed close after a write on the handle is the rewrite's failure, whatever the
+// errno but EINTR; after no write only EIO counts.
+TEST(CloseFailureNumberTest, Table) {
+  struct Row {
+    int err;
+    std::uint8_t after_no_write;
+    std::uint8_t after_write;
+  };
+  const Row kRows[] = {
+      {EIO, 57, 57},      {ENOSPC, 0, 57}, {EDQUOT, 0, 57}, {EFBIG, 0, 57},
+      {ENOMEDIUM, 0, 57}, {EROFS, 0, 57},  {EPERM, 0, 57},  {EACCES, 0, 57},
+      {ESTALE, 0, 57},    {EBADF, 0, 57},  {EINTR, 0, 0},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(std::strerror(row.err));
+    EXPECT_EQ(CloseFailureNumber(row.err, false), row.after_no_write);
+    EXPECT_EQ(CloseFailureNumber(row.err, true), row.after_write);
   }
 }
 

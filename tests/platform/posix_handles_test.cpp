@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <string>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "platform/posix_dos.h"
+#include "support/syscall_table.h"
 #include "support/temp_tree.h"
 
 namespace testsupport {
@@ -46,6 +49,16 @@ bool IsDevNull(int fd) {
   struct stat null {};
   return ::fstat(fd, &st) == 0 && ::stat("/dev/null", &null) == 0 && S_ISCHR(st.st_mode) &&
          st.st_rdev == null.st_rdev;
+}
+
+int g_close_errno = 0;
+
+// The close as a file system that reports a lost write only there: the descriptor goes,
+// and the call fails with `g_close_errno`.
+int CloseFailing(int fd) {
+  platform::RealSyscalls().close(fd);
+  errno = g_close_errno;
+  return -1;
 }
 
 int LowestFreeDescriptor() {
@@ -97,6 +110,61 @@ TEST(PosixHandles, ClosedStandardDescriptorGetsDevNull) {
   }
 }
 
+const char* g_null_stands_for = nullptr;
+
+// The open as a /dev/null that is `g_null_stands_for` would answer it, with the flags the
+// host gives.
+int OpenOtherNull(const char* path, int flags, mode_t mode) {
+  if (std::string_view(path) == "/dev/null") {
+    path = g_null_stands_for;
+  }
+  return platform::RealSyscalls().open(path, flags, mode);
+}
+
+bool IsRootPath(int fd) {
+  struct stat st {};
+  struct stat root {};
+  return ::fstat(fd, &st) == 0 && ::stat("/", &root) == 0 && S_ISDIR(st.st_mode) &&
+         st.st_ino == root.st_ino && (::fcntl(fd, F_GETFL) & O_PATH) != 0;
+}
+
+// A closed standard descriptor is filled only by the null device itself: a /dev/null
+// that is a link to a message, a message, or another character device gives way to the
+// root directory opened as a path only, and no console line reaches the message.
+TEST(PosixHandles, ClosedStandardDescriptorTakesOnlyTheNullDevice) {
+  TempTree tree;
+  tree.Write("1.MSG", "message");
+  tree.Symlink("1.MSG", "null");
+  const struct {
+    const char* name;
+    std::string stands_for;
+    bool null_device;
+  } cases[] = {{"a link to a message", tree.At("null"), false},
+               {"a message", tree.At("1.MSG"), false},
+               {"another character device", "/dev/zero", false},
+               {"the null device", "/dev/null", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int result = InChild([&c] {
+      SyscallTable syscalls;
+      syscalls.table().open = OpenOtherNull;
+      g_null_stands_for = c.stands_for.c_str();
+      ::close(0);
+      ::close(1);
+      platform::PosixDos dos;
+      for (const int fd : {0, 1}) {
+        if (c.null_device ? !IsDevNull(fd) : !IsRootPath(fd)) {
+          return 1 + fd;
+        }
+      }
+      dos.ConsoleOut(Bytes("console line\r\n"));
+      return dos.StandardStreamsHeld() ? 0 : 3;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(tree.Read("1.MSG"), "message");
+  }
+}
+
 // Closing handle 0, 1 or 2 frees the handle but leaves the host's stream open underneath.
 TEST(PosixHandles, ClosingStandardHandleKeepsHostStream) {
   platform::PosixDos dos;
@@ -126,6 +194,41 @@ TEST(PosixHandles, HostOutOfDescriptorsGivesFour) {
   });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(::access("2.MSG", F_OK), -1);
+}
+
+// A close that fails after a write on the handle is a device failure (57) whatever the
+// errno but EINTR; after reads alone only EIO is one. The handle is free afterwards.
+TEST(PosixHandles, FailedCloseAfterAWriteIsADeviceFailure) {
+  const struct {
+    int err;
+    std::uint8_t after_write;
+    std::uint8_t after_read;
+  } cases[] = {{EIO, 57, 57},   {ENOSPC, 57, 0},    {EDQUOT, 57, 0}, {EFBIG, 57, 0},
+               {ESTALE, 57, 0}, {ENOMEDIUM, 57, 0}, {EINTR, 0, 0}};
+  TempTree tree;
+  tree.Write("1.MSG", std::string(190, 'H'));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::strerror(c.err));
+    for (const bool write : {true, false}) {
+      platform::PosixDos dos;
+      const platform::Reply opened = dos.Open(Name("1.MSG"), 2);
+      ASSERT_EQ(opened.error, 0);
+      const auto handle = static_cast<std::uint16_t>(opened.value);
+      std::uint8_t header[190];
+      if (write) {
+        ASSERT_EQ(dos.Write(handle, Bytes(std::string(190, 'H'))).value, 190U);
+      } else {
+        ASSERT_EQ(dos.Read(handle, header).value, 190U);
+      }
+      SyscallTable syscalls;
+      syscalls.table().close = CloseFailing;
+      g_close_errno = c.err;
+      const platform::Reply closed = dos.Close(handle);
+      EXPECT_EQ(closed.device, write ? c.after_write : c.after_read) << "write " << write;
+      EXPECT_EQ(closed.error, 0);
+      EXPECT_EQ(dos.Close(handle).error, 6);  // gone, as the descriptor is
+    }
+  }
 }
 
 // A write that the host stops part way (here at the file-size limit, as at a full disk)

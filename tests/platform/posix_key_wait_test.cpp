@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/posix_dos.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -70,38 +74,86 @@ TEST(PosixKeyWait, NotInteractiveWithoutTerminals) {
 
 namespace {
 
-// A signal that ends the process during the key wait puts the terminal back first.
-TEST(PosixKeyWait, EndingSignalRestoresTheTerminal) {
-  for (const int signal_number : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal_number);
-    int master = -1;
-    int slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    termios before{};
-    ASSERT_EQ(::tcgetattr(slave, &before), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::setsid();  // not the test's session: a hang-up of this terminal reaches only us
-      ::dup2(slave, 0);
-      ::dup2(slave, 1);
-      platform::PosixDos dos;
-      dos.WaitForKey();
-      ::_exit(0);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // inside the wait
-    termios during{};
-    ASSERT_EQ(::tcgetattr(slave, &during), 0);
-    EXPECT_EQ(during.c_lflag & ECHO, 0U) << "the wait had not begun";
-    ::kill(pid, signal_number);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
-    termios after{};
-    ASSERT_EQ(::tcgetattr(slave, &after), 0);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    ::close(master);
-    ::close(slave);
+// Every signal whose default action ends the process, by name. SIGINT and SIGQUIT as
+// well: the run ignores them (the break setting is off), but a wait made with them at
+// their default must put the terminal back before them too.
+struct EndingSignal {
+  std::string name;
+  int number;
+};
+
+std::vector<EndingSignal> EndingSignals() {
+  std::vector<EndingSignal> signals = {
+      {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},   {"SIGQUIT", SIGQUIT}, {"SIGILL", SIGILL},
+      {"SIGTRAP", SIGTRAP},     {"SIGABRT", SIGABRT}, {"SIGBUS", SIGBUS},   {"SIGFPE", SIGFPE},
+      {"SIGUSR1", SIGUSR1},     {"SIGSEGV", SIGSEGV}, {"SIGUSR2", SIGUSR2}, {"SIGPIPE", SIGPIPE},
+      {"SIGALRM", SIGALRM},     {"SIGTERM", SIGTERM}, {"SIGXCPU", SIGXCPU}, {"SIGXFSZ", SIGXFSZ},
+      {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF}, {"SIGIO", SIGIO},     {"SIGPWR", SIGPWR},
+      {"SIGSYS", SIGSYS},
+#ifdef SIGSTKFLT
+      {"SIGSTKFLT", SIGSTKFLT},
+#endif
+  };
+  for (int n = SIGRTMIN; n <= SIGRTMAX; ++n) {
+    signals.push_back({"SIGRTMIN" + std::to_string(n - SIGRTMIN), n});
   }
+  return signals;
 }
+
+using testsupport::PrintTo;
+
+class EndingSignalTest : public ::testing::TestWithParam<EndingSignal> {};
+
+// A signal that ends the process during the key wait puts the terminal back first; the
+// process still ends by that signal, as the parent sees it.
+TEST_P(EndingSignalTest, RestoresTheTerminalAndStillEndsTheProcess) {
+  const int signal_number = GetParam().number;
+  struct sigaction now {};
+  ::sigaction(signal_number, nullptr, &now);
+  if (now.sa_handler != SIG_DFL) {
+    GTEST_SKIP() << "the run-time library handles it (a sanitizer)";
+  }
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(slave, &before), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();  // not the test's session: a hang-up of this terminal reaches only us
+    ::prctl(PR_SET_DUMPABLE, 0);  // the signals that dump core write none
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    platform::PosixDos dos;
+    // The host ignores these two for the whole run; here they come back to their
+    // default, to see that the wait takes them as it takes any other.
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
+    dos.WaitForKey();
+    ::_exit(0);
+  }
+  // Inside the wait once echo is off.
+  termios during{};
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_EQ(::tcgetattr(slave, &during), 0);
+    if ((during.c_lflag & ECHO) == 0) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(during.c_lflag & ECHO, 0U) << "the wait had not begun";
+  ::kill(pid, signal_number);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+  termios after{};
+  ASSERT_EQ(::tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  ::close(master);
+  ::close(slave);
+}
+
+INSTANTIATE_TEST_SUITE_P(PosixKeyWait, EndingSignalTest, ::testing::ValuesIn(EndingSignals()),
+                         testsupport::CaseName());
 
 }  // namespace

@@ -92,6 +92,7 @@ TEST(SignedDecimal, HasOneSignCharacter) {
 TEST_F(SweepTest, FatalReportNamesEveryNumberTheRunCanMeet) {
   const std::pair<int, std::string_view> texts[] = {
       {5, "Illegal function call"},   {6, "Overflow"},
+      {7, "Out of memory"},           {67, "Too many files"},
       {13, "Type mismatch"},          {14, "Out of string space"},
       {25, "Device fault"},           {53, "File not found"},
       {57, "Device I/O error"},       {62, "Input past end of file"},

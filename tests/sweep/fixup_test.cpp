@@ -204,6 +204,35 @@ TEST_F(SweepTest, FailedOpenLeavesTheHandleAloneAndGoesOn) {
   EXPECT_TRUE(dos.LogOf(Kind::kClose).empty());  // no close on handle 0
 }
 
+// No file handle free, or no memory for the open: the run ends with the report at the
+// open's line, never as a clean run that found nothing to do. The messages before it keep
+// what was done to them; nothing is read, written or closed after the failed open.
+TEST_F(SweepTest, OpenOutOfHandlesOrMemoryEndsTheRunWithTheReport) {
+  const struct {
+    std::uint16_t status;
+    std::string_view report;
+  } cases[] = {{4, "\r\n\x07 Unexpected Error  67 at  2\r\n\r\n"sv},
+               {8, "\r\n\x07 Unexpected Error  7 at  2\r\n\r\n"sv}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    TempTree each;
+    each.Write("1.MSG", Message(0x20));
+    each.Write("2.MSG", Message(0x20));
+    FaultyDos faulty(real);
+    faulty.CaptureConsole();
+    dosfile::UsePlatform(faulty);
+    faulty.FailRequestOf(Kind::kOpen, 3, {Fault::Type::kStatus, c.status});  // the second message
+    sweep::Run(faulty, string_area);
+    const std::string first = faulty.LogOf(Kind::kOpen).at(1).substr(5, 1);  // "1" or "2"
+    EXPECT_EQ(faulty.console(),
+              std::string(kHeaderLines) + "Stripping #" + first + "\r\n" + std::string(c.report));
+    EXPECT_EQ(faulty.LogOf(Kind::kOpen).size(), 3U);
+    EXPECT_EQ(faulty.LogOf(Kind::kRead).size(), 1U);
+    EXPECT_EQ(faulty.LogOf(Kind::kClose).size(), 1U);  // the first message's
+    EXPECT_EQ(static_cast<std::uint8_t>(each.Read(first == "1" ? "2.MSG" : "1.MSG")[186]), 0x20);
+  }
+}
+
 TEST_F(SweepTest, NonNumberedEntriesCostNoOpen) {
   tree.Write("README.MSG", Message(0x20));
   tree.Write("0.MSG", Message(0x20));
