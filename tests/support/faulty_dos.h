@@ -55,6 +55,8 @@ class FaultyDos : public platform::Dos {
     version_set_ = true;
   }
   void SetInteractive(bool interactive) { interactive_ = interactive; }
+  /// The break setting the run finds when it starts (on unless set otherwise).
+  void StartWithBreak(bool on) { break_on_ = on; }
 
   /// Makes the k-th faultable request (from 1) fail; with `persistent` every later
   /// one too.
