@@ -1,5 +1,6 @@
 // The file services over the DOS host, through real INT 21h: the handle routines with
-// positions from 1, the search and its accessors, the transfer area, the console writer.
+// positions from 1, the search and its accessors, the transfer area, the console writer
+// and its pieces.
 // Files live in the scratch directory HT of the current drive.
 // SPDX-License-Identifier: MIT
 #include "dosfile/dosfile.h"
@@ -372,6 +373,45 @@ void ConsoleWriter(Check& t) {
   Delete("HT\\CW.DAT");
 }
 
+// A text holding 0xFF goes out through the writer's own buffer, 128 bytes at a time: each
+// piece once, in order; after a hard error at the first piece, no further piece.
+void ConsoleWriterPieces(Check& t) {
+  static_assert(platform::kConsolePieceBytes == 128);
+  String file;
+  Set(t, file, "HT\\CP.DAT");
+  Handle h = 0;
+  Status status = 0;
+  dosfile::FCreate(file, 0, h, status);
+  String text;
+  Fill(t, text, 300, 0);
+  String shown;  // the first text as written, then the first byte of the second
+  Fill(t, shown, 301, 0);
+  for (std::uint16_t i = 0; i < 300; ++i) {
+    text[i] = static_cast<std::uint8_t>(i);  // 0xFF at 255, in the second piece
+    shown[i] = i == 255 ? std::uint8_t{' '} : text[i];
+  }
+  const std::int32_t saved = Duplicate(1);
+  ForceDuplicate(static_cast<std::uint16_t>(h), 1);
+  dosfile::ConWrite(text);
+  const std::uint8_t whole = dosfile::TakeDeviceFailure();
+  RaiseCriticalError(0x38, 0x0A);  // met at the next byte written
+  dosfile::ConWrite(text);
+  const std::uint8_t failed = dosfile::TakeDeviceFailure();
+  ForceDuplicate(static_cast<std::uint16_t>(saved), 1);
+  dosfile::FClose(static_cast<Handle>(saved));
+  t.Equal(whole, 0, "no device failure");
+  t.Equal(failed, 25, "the write fault, held");
+  String seen;
+  Fill(t, seen, 400, 0);
+  dosfile::FSeek(h, 1);
+  std::int16_t count = 0;
+  dosfile::FRead(h, seen, count, status);
+  dosfile::FClose(h);
+  t.Bytes({seen.Bytes(), static_cast<std::size_t>(count)}, BytesOf(shown),
+          "bytes on standard output");
+  Delete("HT\\CP.DAT");
+}
+
 }  // namespace
 
 void UseStringSpace(dosfile::StringSpace& space) { g_space = &space; }
@@ -385,6 +425,7 @@ const Case kDosfileCases[] = {
     {"SearchFailures", SearchFailures},
     {"FoundFieldsOfALargeFile", FoundFieldsOfALargeFile},
     {"ConsoleWriter", ConsoleWriter},
+    {"ConsoleWriterPieces", ConsoleWriterPieces},
 };
 const std::size_t kDosfileCaseCount = sizeof kDosfileCases / sizeof kDosfileCases[0];
 

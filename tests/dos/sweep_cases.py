@@ -108,6 +108,10 @@ def stuck(path):
     return (path, message(IN_TRANSIT))
 
 
+# A directory of 150 bytes that no case has, each part named apart from the others.
+LONG_DIR = b"".join(b"NOWHERE%d\\" % n for n in range(16))
+
+
 def config_case(name, config, console, stripped=("NET/7.MSG",), **options):
     """A folder with 1.MSG in it and 7.MSG in its subfolder NET, both stuck."""
     return Case(name, [stuck("1.MSG"), stuck("NET/7.MSG")], console, stripped, config, **options)
@@ -206,6 +210,10 @@ CASES = [
     # request for a key.
     Case("BYTEFF", [stuck("1\udcff.MSG")], header() + b"Stripping #1 \r\n" + END_OF_SCAN,
          ["1\udcff.MSG"], where=(MOUNT,)),
+    # A "Processing" line with 0xFF, longer than the console writer's 128-byte piece: every
+    # piece once, in order.
+    config_case("FFLONG", b"\xFF" + LONG_DIR + b"\r\n",
+                header(b" " + LONG_DIR) + NO_FILES, ()),
     # As a mounted folder shows host names: in upper case, a long name by its alias.
     Case("HOSTNAME", [stuck("1.msg"), stuck("12.msgx")],
          header() + strips("1", "12~1") + END_OF_SCAN, ["1.msg", "12.msgx"], where=(MOUNT,),
