@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -24,6 +25,7 @@
 
 #include "dosfile/dosfile.h"
 #include "platform/host.h"
+#include "support/case_name.h"
 #include "support/faulty_dos.h"
 #include "support/strings.h"
 #ifndef _WIN32
@@ -34,6 +36,7 @@
 namespace dosfile {
 namespace {
 
+using testsupport::PrintTo;
 using testsupport::Str;
 
 using namespace std::string_view_literals;
@@ -360,17 +363,45 @@ TEST_F(SearchTest, Statuses) {
   }
 }
 
-TEST_F(SearchTest, UnreadableDirectoryIsAccessDenied) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "root reads every directory";
+// The directory's open refused by the kernel, through the system-call table so that it
+// is refused to root too (root reads every directory): the status tells why.
+template <int kErrno>
+int RefuseDirectory(const char* path, int flags, mode_t mode) {
+  if ((flags & O_DIRECTORY) != 0) {
+    errno = kErrno;
+    return -1;
   }
+  return platform::RealSyscalls().open(path, flags, mode);
+}
+
+struct RefusalCase {
+  const char* name;
+  int (*open)(const char*, int, mode_t);
+  Status status;
+};
+
+const RefusalCase kRefusals[] = {
+    {"UnreadableIsAccessDenied", RefuseDirectory<EACCES>, 5},
+    {"NotPermittedIsAccessDenied", RefuseDirectory<EPERM>, 5},
+    {"NoDescriptorLeftIsTooManyOpen", RefuseDirectory<EMFILE>, 4},
+    {"GoneIsPathNotFound", RefuseDirectory<ENOENT>, 3},
+};
+
+class SearchRefusalTest : public SearchTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SearchRefusalTest, DirectoryOpenRefused) {
   tree.Mkdir("SUB");
   tree.Write("SUB/12.MSG", "x");
-  ASSERT_EQ(::chmod("SUB", 0), 0);
+  testsupport::SyscallTable syscalls;
+  syscalls.table().open = GetParam().open;
   Status status = -99;
   FindFirst(Str("SUB\\*.MSG"), 0, status);
-  EXPECT_EQ(status, 5);
+  EXPECT_EQ(status, GetParam().status);
+  EXPECT_EQ(TakeDeviceFailure(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Refusals, SearchRefusalTest, testing::ValuesIn(kRefusals),
+                         testsupport::CaseName());
 #endif
 
 // A walk reads the directory a little at a time: every entry once, however many.
