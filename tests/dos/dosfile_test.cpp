@@ -336,52 +336,58 @@ void FoundFieldsOfALargeFile(Check& t) {
   Delete("HT\\L.DAT");
 }
 
-void ConsoleWriter(Check& t) {
+// Runs `write` with standard output moved to a new file, then reads what reached it into
+// `seen`, up to the length the caller gave it; the file is gone afterwards.
+template <class Write>
+std::span<const std::uint8_t> OnStandardOutput(Check& t, String& seen, Write write) {
   String file;
-  Set(t, file, "HT\\CW.DAT");
+  Set(t, file, "HT\\SO.DAT");
   Handle h = 0;
   Status status = 0;
   dosfile::FCreate(file, 0, h, status);
   const std::int32_t saved = Duplicate(1);
   ForceDuplicate(static_cast<std::uint16_t>(h), 1);
+  write();
+  ForceDuplicate(static_cast<std::uint16_t>(saved), 1);
+  dosfile::FClose(static_cast<Handle>(saved));
+  dosfile::FSeek(h, 1);
+  std::int16_t count = 0;
+  dosfile::FRead(h, seen, count, status);
+  dosfile::FClose(h);
+  Delete("HT\\SO.DAT");
+  return {seen.Bytes(), count < 0 ? std::size_t{0} : static_cast<std::size_t>(count)};
+}
+
+void ConsoleWriter(Check& t) {
   String text;
   Set(t, text,
       std::string_view("A\xFF"
                        "B\a\r\n\0",
                        7));
-  dosfile::ConWrite(text);
   String empty;
-  dosfile::ConWrite(empty);
-  Set(t, file, "cd");
-  dosfile::ConWrite(file);
-  ForceDuplicate(static_cast<std::uint16_t>(saved), 1);
-  dosfile::FClose(static_cast<Handle>(saved));
+  String cd;
+  Set(t, cd, "cd");
+  String seen;
+  Fill(t, seen, 20, 0);
+  const std::span<const std::uint8_t> written = OnStandardOutput(t, seen, [&] {
+    dosfile::ConWrite(text);
+    dosfile::ConWrite(empty);
+    dosfile::ConWrite(cd);
+  });
   t.Bytes(BytesOf(text),
           Text("A\xFF"
                "B\a\r\n\0"),
           "the string keeps its 0xFF");
-  String seen;
-  Fill(t, seen, 20, 0);
-  dosfile::FSeek(h, 1);
-  std::int16_t count = 0;
-  dosfile::FRead(h, seen, count, status);
-  dosfile::FClose(h);
-  t.Bytes({seen.Bytes(), static_cast<std::size_t>(count)},
+  t.Bytes(written,
           Text("A B\a\r\n\0"
                "cd"),
           "bytes on standard output");
-  Delete("HT\\CW.DAT");
 }
 
 // A text holding 0xFF goes out through the writer's own buffer, 128 bytes at a time: each
 // piece once, in order; after a hard error at the first piece, no further piece.
 void ConsoleWriterPieces(Check& t) {
   static_assert(platform::kConsolePieceBytes == 128);
-  String file;
-  Set(t, file, "HT\\CP.DAT");
-  Handle h = 0;
-  Status status = 0;
-  dosfile::FCreate(file, 0, h, status);
   String text;
   Fill(t, text, 300, 0);
   String shown;  // the first text as written, then the first byte of the second
@@ -390,26 +396,20 @@ void ConsoleWriterPieces(Check& t) {
     text[i] = static_cast<std::uint8_t>(i);  // 0xFF at 255, in the second piece
     shown[i] = i == 255 ? std::uint8_t{' '} : text[i];
   }
-  const std::int32_t saved = Duplicate(1);
-  ForceDuplicate(static_cast<std::uint16_t>(h), 1);
-  dosfile::ConWrite(text);
-  const std::uint8_t whole = dosfile::TakeDeviceFailure();
-  RaiseCriticalError(0x38, 0x0A);  // met at the next byte written
-  dosfile::ConWrite(text);
-  const std::uint8_t failed = dosfile::TakeDeviceFailure();
-  ForceDuplicate(static_cast<std::uint16_t>(saved), 1);
-  dosfile::FClose(static_cast<Handle>(saved));
-  t.Equal(whole, 0, "no device failure");
-  t.Equal(failed, 25, "the write fault, held");
+  std::uint8_t whole = 0xEE;
+  std::uint8_t failed = 0xEE;
   String seen;
   Fill(t, seen, 400, 0);
-  dosfile::FSeek(h, 1);
-  std::int16_t count = 0;
-  dosfile::FRead(h, seen, count, status);
-  dosfile::FClose(h);
-  t.Bytes({seen.Bytes(), static_cast<std::size_t>(count)}, BytesOf(shown),
-          "bytes on standard output");
-  Delete("HT\\CP.DAT");
+  const std::span<const std::uint8_t> written = OnStandardOutput(t, seen, [&] {
+    dosfile::ConWrite(text);
+    whole = dosfile::TakeDeviceFailure();
+    RaiseCriticalError(0x38, 0x0A);  // met at the next byte written
+    dosfile::ConWrite(text);
+    failed = dosfile::TakeDeviceFailure();
+  });
+  t.Equal(whole, 0, "no device failure");
+  t.Equal(failed, 25, "the write fault, held");
+  t.Bytes(written, BytesOf(shown), "bytes on standard output");
 }
 
 }  // namespace
