@@ -301,11 +301,16 @@ struct BreakCase {
   std::string_view console;
 };
 
+constexpr std::string_view kStrippedOne =
+    "MSGSWEEP 1.0 (c) the msgsweep authors\r\n\r\nProcessing  ...\r\n\r\n"
+    "Stripping #1\r\n\r\nEnd of Scan \r\n"sv;
+constexpr std::string_view kEmptyConfig = "\r\n Unexpected Error  62 at  2\r\n\r\n"sv;
+
 const BreakCase kBreakCases[] = {
-    {"OnEndOfScan", true, nullptr, "\r\nEnd of Scan \r\n"sv},
-    {"OffEndOfScan", false, nullptr, "\r\nEnd of Scan \r\n"sv},
-    {"OnErrorReport", true, "", "\r\n Unexpected Error  62 at  2\r\n\r\n"sv},
-    {"OffErrorReport", false, "", "\r\n Unexpected Error  62 at  2\r\n\r\n"sv},
+    {"OnEndOfScan", true, nullptr, kStrippedOne},
+    {"OffEndOfScan", false, nullptr, kStrippedOne},
+    {"OnErrorReport", true, "", kEmptyConfig},
+    {"OffErrorReport", false, "", kEmptyConfig},
 };
 
 class BreakTest : public SweepTest, public ::testing::WithParamInterface<BreakCase> {};
@@ -317,7 +322,7 @@ TEST_P(BreakTest, IsOffForTheRunAndPutBackAsItWas) {
     tree.Write("MSGSWEEP.CFG", c.config);
   }
   dos.StartWithBreak(c.on_at_start);
-  EXPECT_TRUE(Run().ends_with(c.console));
+  EXPECT_EQ(Run(), c.console);
   std::vector<std::string> others;
   for (const Logged& entry : dos.log()) {
     if (entry.kind == Kind::kOther && entry.what != "GetVersion") {
