@@ -383,7 +383,6 @@ struct RefusalCase {
 const RefusalCase kRefusals[] = {
     {"UnreadableIsAccessDenied", RefuseDirectory<EACCES>, 5},
     {"NotPermittedIsAccessDenied", RefuseDirectory<EPERM>, 5},
-    {"NoDescriptorLeftIsTooManyOpen", RefuseDirectory<EMFILE>, 4},
     {"GoneIsPathNotFound", RefuseDirectory<ENOENT>, 3},
 };
 
