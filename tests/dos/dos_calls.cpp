@@ -53,4 +53,10 @@ std::uint16_t PackedDate() {
   return static_cast<std::uint16_t>((r.cx - 1980) << 9 | (r.dx >> 8) << 5 | (r.dx & 0xFF));
 }
 
+std::uint8_t RaiseCriticalError(std::uint8_t allowed, std::uint8_t code) {
+  std::uint32_t ax = static_cast<std::uint32_t>(allowed) << 8;
+  asm volatile("int $0x24" : "+a"(ax) : "D"(static_cast<std::uint32_t>(code)) : "memory", "cc");
+  return static_cast<std::uint8_t>(ax);
+}
+
 }  // namespace dostest

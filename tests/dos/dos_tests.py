@@ -42,7 +42,10 @@ def in_dos_tests(build, work, failures):
     programs = work / "programs"
     programs.mkdir()
     shutil.copy(build / "DOSTEST.COM", programs)
-    runs = [("5.00", "5 0"), ("3.30", "3 30"), ("3.00", "3 0"), ("2.10", "2 10")]
+    # Each with the break setting it starts from: its case BreakSetting switches it away
+    # and back from either state. DOSTEST BREAK stands in for DOS's BREAK command.
+    runs = [("5.00", "5 0", "ON"), ("3.30", "3 30", "OFF"), ("3.00", "3 0", "ON"),
+            ("2.10", "2 10", "OFF")]
 
     folder = dosbox.Folder(work / "hostdir")
     read_only = folder.path / "RO.DAT"
@@ -51,11 +54,12 @@ def in_dos_tests(build, work, failures):
     out = work / "out-folder"
     out.mkdir()
     lines = []
-    for number, (version, setting) in enumerate(runs):
-        lines += [f"ver set {setting}", f"D:\\DOSTEST.COM {version} < NUL > E:\\HOST{number}.TXT"]
+    for number, (version, setting, state) in enumerate(runs):
+        lines += [f"ver set {setting}", f"D:\\DOSTEST.COM BREAK {state}",
+                  f"D:\\DOSTEST.COM {version} < NUL > E:\\HOST{number}.TXT"]
     lines.append("ver set 5 0")
     dosbox.run(folder, programs, out, lines, work / "home")
-    for number, (version, _) in enumerate(runs):
+    for number, (version, _, _) in enumerate(runs):
         check_runner(f"mounted folder, DOS {version}", (out / f"HOST{number}.TXT").read_bytes(),
                      failures)
 

@@ -1,5 +1,6 @@
 // The file services over the DOS host, through real INT 21h: the handle routines with
-// positions from 1, the search and its accessors, the transfer area, the console writer.
+// positions from 1, the search and its accessors, the transfer area, the console writer
+// and its pieces.
 // Files live in the scratch directory HT of the current drive.
 // SPDX-License-Identifier: MIT
 #include "dosfile/dosfile.h"
@@ -335,41 +336,80 @@ void FoundFieldsOfALargeFile(Check& t) {
   Delete("HT\\L.DAT");
 }
 
-void ConsoleWriter(Check& t) {
+// Runs `write` with standard output moved to a new file, then reads what reached it into
+// `seen`, up to the length the caller gave it; the file is gone afterwards.
+template <class Write>
+std::span<const std::uint8_t> OnStandardOutput(Check& t, String& seen, Write write) {
   String file;
-  Set(t, file, "HT\\CW.DAT");
+  Set(t, file, "HT\\SO.DAT");
   Handle h = 0;
   Status status = 0;
   dosfile::FCreate(file, 0, h, status);
   const std::int32_t saved = Duplicate(1);
   ForceDuplicate(static_cast<std::uint16_t>(h), 1);
+  write();
+  ForceDuplicate(static_cast<std::uint16_t>(saved), 1);
+  dosfile::FClose(static_cast<Handle>(saved));
+  dosfile::FSeek(h, 1);
+  std::int16_t count = 0;
+  dosfile::FRead(h, seen, count, status);
+  dosfile::FClose(h);
+  Delete("HT\\SO.DAT");
+  return {seen.Bytes(), count < 0 ? std::size_t{0} : static_cast<std::size_t>(count)};
+}
+
+void ConsoleWriter(Check& t) {
   String text;
   Set(t, text,
       std::string_view("A\xFF"
                        "B\a\r\n\0",
                        7));
-  dosfile::ConWrite(text);
   String empty;
-  dosfile::ConWrite(empty);
-  Set(t, file, "cd");
-  dosfile::ConWrite(file);
-  ForceDuplicate(static_cast<std::uint16_t>(saved), 1);
-  dosfile::FClose(static_cast<Handle>(saved));
+  String cd;
+  Set(t, cd, "cd");
+  String seen;
+  Fill(t, seen, 20, 0);
+  const std::span<const std::uint8_t> written = OnStandardOutput(t, seen, [&] {
+    dosfile::ConWrite(text);
+    dosfile::ConWrite(empty);
+    dosfile::ConWrite(cd);
+  });
   t.Bytes(BytesOf(text),
           Text("A\xFF"
                "B\a\r\n\0"),
           "the string keeps its 0xFF");
-  String seen;
-  Fill(t, seen, 20, 0);
-  dosfile::FSeek(h, 1);
-  std::int16_t count = 0;
-  dosfile::FRead(h, seen, count, status);
-  dosfile::FClose(h);
-  t.Bytes({seen.Bytes(), static_cast<std::size_t>(count)},
+  t.Bytes(written,
           Text("A B\a\r\n\0"
                "cd"),
           "bytes on standard output");
-  Delete("HT\\CW.DAT");
+}
+
+// A text holding 0xFF goes out through the writer's own buffer, 128 bytes at a time: each
+// piece once, in order; after a hard error at the first piece, no further piece.
+void ConsoleWriterPieces(Check& t) {
+  static_assert(platform::kConsolePieceBytes == 128);
+  String text;
+  Fill(t, text, 300, 0);
+  String shown;  // the first text as written, then the first byte of the second
+  Fill(t, shown, 301, 0);
+  for (std::uint16_t i = 0; i < 300; ++i) {
+    text[i] = static_cast<std::uint8_t>(i);  // 0xFF at 255, in the second piece
+    shown[i] = i == 255 ? std::uint8_t{' '} : text[i];
+  }
+  std::uint8_t whole = 0xEE;
+  std::uint8_t failed = 0xEE;
+  String seen;
+  Fill(t, seen, 400, 0);
+  const std::span<const std::uint8_t> written = OnStandardOutput(t, seen, [&] {
+    dosfile::ConWrite(text);
+    whole = dosfile::TakeDeviceFailure();
+    RaiseCriticalError(0x38, 0x0A);  // met at the next byte written
+    dosfile::ConWrite(text);
+    failed = dosfile::TakeDeviceFailure();
+  });
+  t.Equal(whole, 0, "no device failure");
+  t.Equal(failed, 25, "the write fault, held");
+  t.Bytes(written, BytesOf(shown), "bytes on standard output");
 }
 
 }  // namespace
@@ -385,6 +425,7 @@ const Case kDosfileCases[] = {
     {"SearchFailures", SearchFailures},
     {"FoundFieldsOfALargeFile", FoundFieldsOfALargeFile},
     {"ConsoleWriter", ConsoleWriter},
+    {"ConsoleWriterPieces", ConsoleWriterPieces},
 };
 const std::size_t kDosfileCaseCount = sizeof kDosfileCases / sizeof kDosfileCases[0];
 

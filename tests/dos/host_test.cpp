@@ -56,13 +56,6 @@ void Version(Check& t) {
   t.Equal(v.minor, g_options.version.minor, "minor version");
 }
 
-// Calls the installed INT 24h handler as DOS would: AH the allowed answers, DI the code.
-std::uint8_t RaiseCriticalError(std::uint8_t allowed, std::uint8_t code) {
-  std::uint32_t ax = static_cast<std::uint32_t>(allowed) << 8;
-  asm volatile("int $0x24" : "+a"(ax) : "D"(static_cast<std::uint32_t>(code)) : "memory", "cc");
-  return static_cast<std::uint8_t>(ax);
-}
-
 // 06h writes every byte as given, 0xFF as a blank: seen through standard output moved to
 // a file for the call.
 void ConsoleBytes(Check& t) {

@@ -1,4 +1,5 @@
-// DOSTEST.COM: the in-DOS tests of the DOS host and of the file services over it.
+// DOSTEST.COM: the in-DOS tests of the DOS host and of the file services over it; and,
+// as DOSTEST BREAK [ON|OFF], the BREAK command that DOSBox's shell lacks.
 // SPDX-License-Identifier: MIT
 #include <cstdint>
 #include <span>
@@ -30,12 +31,51 @@ dostest::Options ReadOptions(std::span<const std::uint8_t> tail) {
   return options;
 }
 
+// The word at `at` after any blanks, matched against `word` (upper case, as the batch
+// files write it); `at` moves past it when it matches.
+bool Word(std::span<const std::uint8_t> tail, std::size_t& at, const char* word) {
+  std::size_t i = at;
+  while (i < tail.size() && tail[i] == ' ') {
+    ++i;
+  }
+  for (; *word != 0; ++word, ++i) {
+    if (i == tail.size() || tail[i] != static_cast<std::uint8_t>(*word)) {
+      return false;
+    }
+  }
+  if (i < tail.size() && tail[i] != ' ') {
+    return false;
+  }
+  at = i;
+  return true;
+}
+
+// BREAK ON and BREAK OFF set DOS's break checking; BREAK alone prints it as DOS's own
+// command does ("BREAK is off"). False when the tail is no BREAK command.
+bool BreakCommand(std::span<const std::uint8_t> tail, platform::Dos& dos) {
+  std::size_t at = 0;
+  if (!Word(tail, at, "BREAK")) {
+    return false;
+  }
+  if (Word(tail, at, "ON")) {
+    dos.SetBreak(true);
+  } else if (Word(tail, at, "OFF")) {
+    dos.SetBreak(false);
+  } else {
+    dostest::Print(dos, dos.GetBreak() ? "BREAK is on\r\n" : "BREAK is off\r\n");
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" [[noreturn]] void DosMain() {
   dos::RunConstructors();
-  dostest::g_options = ReadOptions(dos::CommandTail());
   platform::Int21Dos dos;
+  if (BreakCommand(dos::CommandTail(), dos)) {
+    dos.EndProcess(0);
+  }
+  dostest::g_options = ReadOptions(dos::CommandTail());
   dosfile::UsePlatform(dos);
   dosfile::StringSpace space(dos::StringArea());
   dostest::UseStringSpace(space);

@@ -76,10 +76,13 @@ class Case:
     read_only paths made read-only before the run
     command   how the batch file starts the program; `before` and `after`: batch lines
               around it
+    break_at_start  "ON" or "OFF": DOS's break setting is set so before the run, and must
+              be so again after it; None: neither set nor looked at
     """
 
     def __init__(self, name, files, console, stripped=(), config=None, where=BOTH, posix=True,
-                 read_only=(), command="D:\\MSGSWEEP.COM", before=(), after=()):
+                 read_only=(), command="D:\\MSGSWEEP.COM", before=(), after=(),
+                 break_at_start=None):
         assert len(name) <= 8 and name.isupper()
         self.name = name
         self.files = list(files)
@@ -92,6 +95,7 @@ class Case:
         self.command = command
         self.before = list(before)
         self.after = list(after)
+        self.break_at_start = break_at_start
 
     def expected_files(self):
         files = {path: swept(data) if path in self.stripped else data for path, data in self.files}
@@ -102,6 +106,10 @@ class Case:
 
 def stuck(path):
     return (path, message(IN_TRANSIT))
+
+
+# A directory of 150 bytes that no case has, each part named apart from the others.
+LONG_DIR = b"".join(b"NOWHERE%d\\" % n for n in range(16))
 
 
 def config_case(name, config, console, stripped=("NET/7.MSG",), **options):
@@ -163,6 +171,13 @@ CASES = [
     config_case("DRIVE", b"C:\\DRIVE\\NET\r\n",
                 header(b"C:\\DRIVE\\NET\\") + strips("7") + END_OF_SCAN, posix=False),
     config_case("ROOT", b"C:\r\n", header(b"C:\\") + NO_FILES, ()),
+    # The break setting is put back as the run found it, on or off, after a report too.
+    # DOSBox's shell has no BREAK command: DOSTEST.COM stands in for it.
+    Case("BRKON", [stuck("1.MSG")], header() + strips("1") + END_OF_SCAN, ["1.MSG"],
+         break_at_start="ON", posix=False),
+    Case("BRKOFF", [stuck("1.MSG")], header() + strips("1") + END_OF_SCAN, ["1.MSG"],
+         break_at_start="OFF", posix=False),
+    config_case("BRKERR", b"", report(62, 2, False), (), break_at_start="OFF", posix=False),
     # Names: the number before the dot, as written.
     Case("NAMES",
          [stuck("0012.MSG"), stuck("&H10.MSG"), stuck("ABC.MSG"), stuck("0.MSG"),
@@ -195,6 +210,10 @@ CASES = [
     # request for a key.
     Case("BYTEFF", [stuck("1\udcff.MSG")], header() + b"Stripping #1 \r\n" + END_OF_SCAN,
          ["1\udcff.MSG"], where=(MOUNT,)),
+    # A "Processing" line with 0xFF, longer than the console writer's 128-byte piece: every
+    # piece once, in order.
+    config_case("FFLONG", b"\xFF" + LONG_DIR + b"\r\n",
+                header(b" " + LONG_DIR) + NO_FILES, ()),
     # As a mounted folder shows host names: in upper case, a long name by its alias.
     Case("HOSTNAME", [stuck("1.msg"), stuck("12.msgx")],
          header() + strips("1", "12~1") + END_OF_SCAN, ["1.msg", "12.msgx"], where=(MOUNT,),
@@ -279,13 +298,29 @@ def compare(label, case, console, files, ordered, failures):
     return not problems
 
 
+def compare_break(label, case, output, failures):
+    """The break setting after the run, as DOSTEST BREAK printed it."""
+    got = output.read_bytes() if output.exists() else b"(no output file)"
+    want = b"BREAK is " + case.break_at_start.lower().encode("ascii") + b"\r\n"
+    if got == want:
+        return True
+    failures.append(f"{case.name} on the {label}")
+    print(f"FAILED {case.name} on the {label}: the break setting afterwards\n"
+          f"      got  {got!r}\n      want {want!r}")
+    return False
+
+
 def run_dos(label, drive, cases, tree, programs, work, failures):
     out = work / f"out-{len(os.listdir(work))}"
     out.mkdir()
     lines = []
     for case in cases:
+        state = case.break_at_start
         lines += [f"CD \\{case.name}", *case.before,
-                  f"{case.command} < NUL > E:\\{case.name}.TXT", *case.after]
+                  *([f"D:\\DOSTEST.COM BREAK {state}"] if state else []),
+                  f"{case.command} < NUL > E:\\{case.name}.TXT",
+                  *([f"D:\\DOSTEST.COM BREAK > E:\\{case.name}.BRK"] if state else []),
+                  *case.after]
     start = time.monotonic()
     dosbox.run(drive, programs, out, lines, work / "home")
     print(f"DOSBox on the {label}: {time.monotonic() - start:.1f} s")
@@ -304,7 +339,10 @@ def run_dos(label, drive, cases, tree, programs, work, failures):
         output = out / f"{case.name}.TXT"
         console = output.read_bytes() if output.exists() else b"(no output file)"
         ordered = isinstance(drive, dosbox.FatImage)
-        passed += compare(label, case, console, snapshot(after / case.name), ordered, failures)
+        ok = compare(label, case, console, snapshot(after / case.name), ordered, failures)
+        if case.break_at_start and ok:
+            ok = compare_break(label, case, out / f"{case.name}.BRK", failures)
+        passed += ok
     print(f"MSGSWEEP.COM on the {label}: {passed} of {len(cases)} cases as expected")
 
 
@@ -325,6 +363,7 @@ def run_all(build, work, posix, failures):
     programs = work / "sweep-programs"
     programs.mkdir()
     shutil.copy(build / "MSGSWEEP.COM", programs)
+    shutil.copy(build / "DOSTEST.COM", programs)  # its BREAK command
 
     mounted = [case for case in CASES if MOUNT in case.where]
     folder = dosbox.Folder(work / "netmail")

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -24,6 +25,7 @@
 
 #include "dosfile/dosfile.h"
 #include "platform/host.h"
+#include "support/case_name.h"
 #include "support/faulty_dos.h"
 #include "support/strings.h"
 #ifndef _WIN32
@@ -34,6 +36,7 @@
 namespace dosfile {
 namespace {
 
+using testsupport::PrintTo;
 using testsupport::Str;
 
 using namespace std::string_view_literals;
@@ -360,17 +363,44 @@ TEST_F(SearchTest, Statuses) {
   }
 }
 
-TEST_F(SearchTest, UnreadableDirectoryIsAccessDenied) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "root reads every directory";
+// The directory's open refused by the kernel, through the system-call table so that it
+// is refused to root too (root reads every directory): the status tells why.
+template <int kErrno>
+int RefuseDirectory(const char* path, int flags, mode_t mode) {
+  if ((flags & O_DIRECTORY) != 0) {
+    errno = kErrno;
+    return -1;
   }
+  return platform::RealSyscalls().open(path, flags, mode);
+}
+
+struct RefusalCase {
+  const char* name;
+  int (*open)(const char*, int, mode_t);
+  Status status;
+};
+
+const RefusalCase kRefusals[] = {
+    {"UnreadableIsAccessDenied", RefuseDirectory<EACCES>, 5},
+    {"NotPermittedIsAccessDenied", RefuseDirectory<EPERM>, 5},
+    {"GoneIsPathNotFound", RefuseDirectory<ENOENT>, 3},
+};
+
+class SearchRefusalTest : public SearchTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SearchRefusalTest, DirectoryOpenRefused) {
   tree.Mkdir("SUB");
   tree.Write("SUB/12.MSG", "x");
-  ASSERT_EQ(::chmod("SUB", 0), 0);
+  testsupport::SyscallTable syscalls;
+  syscalls.table().open = GetParam().open;
   Status status = -99;
   FindFirst(Str("SUB\\*.MSG"), 0, status);
-  EXPECT_EQ(status, 5);
+  EXPECT_EQ(status, GetParam().status);
+  EXPECT_EQ(TakeDeviceFailure(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Refusals, SearchRefusalTest, testing::ValuesIn(kRefusals),
+                         testsupport::CaseName());
 #endif
 
 // A walk reads the directory a little at a time: every entry once, however many.
@@ -653,10 +683,12 @@ TEST_F(SearchTest, TimeAndDate) {
       {"C.MSG", {1995, 6, 15, 8, 7, 6}, {1995, 6, 15, 8, 7, 6}},
       {"D.MSG", {2024, 2, 29, 13, 1, 3}, {2024, 2, 29, 13, 1, 2}},
       {"E.MSG", {1980, 1, 1, 0, 0, 0}, {1980, 1, 1, 0, 0, 0}},
+      {"L.MSG", {1980, 6, 15, 10, 20, 30}, {1980, 6, 15, 10, 20, 30}},  // inside the first year
       {"F.MSG", {1979, 12, 31, 23, 59, 59}, {1980, 1, 1, 0, 0, 0}},
       {"G.MSG", {1970, 1, 2, 12, 0, 0}, {1980, 1, 1, 0, 0, 0}},
       {"H.MSG", {1960, 5, 5, 5, 5, 5}, {1980, 1, 1, 0, 0, 0}},
       {"I.MSG", {2107, 12, 31, 23, 59, 59}, {2107, 12, 31, 23, 59, 58}},
+      {"M.MSG", {2107, 3, 4, 5, 6, 8}, {2107, 3, 4, 5, 6, 8}},  // inside the last year
       {"J.MSG", {2108, 1, 1, 0, 0, 0}, {2107, 12, 31, 23, 59, 58}},
       {"K.MSG", {2200, 7, 4, 12, 0, 0}, {2107, 12, 31, 23, 59, 58}},
   };

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "dosfile/dosfile.h"
+#include "support/case_name.h"
 
 namespace dosfile {
 namespace {
+
+using testsupport::PrintTo;
 
 std::string Text(const String& s) { return std::string(s.View()); }
 
@@ -73,6 +76,60 @@ TEST(StringSpaceTest, WhatDoesNotFitIsNotBuiltAndChangesNothing) {
   EXPECT_FALSE(roomy.Fill(longest, 65536, 'x'));
   EXPECT_EQ(longest.Length(), 65535);
 }
+
+// After a compaction a string may take the area to its very last byte, and not one byte
+// more: the one that does not fit is refused and changes nothing.
+struct LastByteCase {
+  const char* name;
+  bool by_fill;       // Fill, or Assign of the kept string and a filler
+  std::size_t extra;  // bytes beyond what the compacted area holds
+};
+
+class StringSpaceLastByteTest : public testing::TestWithParam<LastByteCase> {};
+
+TEST_P(StringSpaceLastByteTest, FillsTheAreaAfterACompaction) {
+  const LastByteCase& c = GetParam();
+  std::vector<std::uint8_t> area(256);
+  StringSpace space(area);
+  // What a block costs beyond its bytes, as the space reports it.
+  String probe;
+  ASSERT_TRUE(space.Fill(probe, 1, 'p'));
+  const std::size_t header = area.size() - space.Free() - 1;
+  space.Clear(probe);
+
+  String dead;
+  String kept;
+  ASSERT_TRUE(space.Fill(dead, 100, 'd'));
+  ASSERT_TRUE(space.Assign(kept, {"kept"}));
+  space.Clear(dead);  // below kept's block: its room comes back only by a compaction
+  ASSERT_LT(space.Free(), space.FreeAfterCompaction()) << "no dead block to compact";
+  const std::size_t room = space.FreeAfterCompaction() - header;
+
+  String last;
+  const std::string filler(room - kept.Length() + c.extra, 'f');
+  const bool built = c.by_fill ? space.Fill(last, room + c.extra, 'f')
+                               : space.Assign(last, {kept, std::string_view(filler)});
+  EXPECT_EQ(built, c.extra == 0);
+  if (built) {
+    EXPECT_EQ(last.Length(), room);
+    EXPECT_EQ(space.Free(), 0U);
+    EXPECT_EQ(last[room - 1], 'f');
+  } else {
+    EXPECT_TRUE(last.Empty());
+    EXPECT_EQ(space.FreeAfterCompaction(), room + header);
+  }
+  EXPECT_EQ(Text(kept), "kept");
+}
+
+const LastByteCase kLastByteCases[] = {
+    {"FillToTheLastByte", true, 0},
+    {"FillOneByteMore", true, 1},
+    {"AssignToTheLastByte", false, 0},
+    {"AssignOneByteMore", false, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Compacted, StringSpaceLastByteTest, testing::ValuesIn(kLastByteCases),
+                         testsupport::CaseName());
 
 TEST(StringSpaceTest, AStringGivesItsBlockBackWhenItGoes) {
   std::vector<std::uint8_t> area(128);

@@ -1,7 +1,8 @@
 // A test double over any platform: logs every request, can capture the console, put
-// another DOS version in place, and make the k-th request (of all, or of one kind) fail
-// with a status, a device failure or a short transfer. What is not faulted goes to the
-// real platform, so the files on disk are real.
+// another DOS version in place, start with break checking on or off (a break setting of
+// its own), and make the k-th request (of all, or of one kind) fail with a status, a
+// device failure or a short transfer. What is not faulted goes to the real platform, so
+// the files on disk are real.
 // SPDX-License-Identifier: MIT
 #pragma once
 
@@ -55,6 +56,8 @@ class FaultyDos : public platform::Dos {
     version_set_ = true;
   }
   void SetInteractive(bool interactive) { interactive_ = interactive; }
+  /// The break setting the run finds when it starts (on unless set otherwise).
+  void StartWithBreak(bool on) { break_on_ = on; }
 
   /// Makes the k-th faultable request (from 1) fail; with `persistent` every later
   /// one too.

@@ -292,19 +292,52 @@ TEST_P(VersionTest, ChecksBeforeTheFirstStep) {
 INSTANTIATE_TEST_SUITE_P(Versions, VersionTest, ::testing::ValuesIn(kVersions),
                          testsupport::CaseName());
 
-TEST_F(DriverTest, BreakIsOffForTheRunAndRestoredAtTheEnd) {
+// The break setting as the run found it, on or off, and how the run ends: the finish
+// step puts back what was found, whatever it was.
+struct BreakCase {
+  const char* name;
+  bool on_at_start;
+  const char* config;  // nullptr: no MSGSWEEP.CFG
+  std::string_view console;
+};
+
+constexpr std::string_view kStrippedOne =
+    "MSGSWEEP 1.0 (c) the msgsweep authors\r\n\r\nProcessing  ...\r\n\r\n"
+    "Stripping #1\r\n\r\nEnd of Scan \r\n"sv;
+constexpr std::string_view kEmptyConfig = "\r\n Unexpected Error  62 at  2\r\n\r\n"sv;
+
+const BreakCase kBreakCases[] = {
+    {"OnEndOfScan", true, nullptr, kStrippedOne},
+    {"OffEndOfScan", false, nullptr, kStrippedOne},
+    {"OnErrorReport", true, "", kEmptyConfig},
+    {"OffErrorReport", false, "", kEmptyConfig},
+};
+
+class BreakTest : public SweepTest, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(BreakTest, IsOffForTheRunAndPutBackAsItWas) {
+  const BreakCase& c = GetParam();
   tree.Write("1.MSG", Message(0x20));
-  Run();
+  if (c.config != nullptr) {
+    tree.Write("MSGSWEEP.CFG", c.config);
+  }
+  dos.StartWithBreak(c.on_at_start);
+  EXPECT_EQ(Run(), c.console);
   std::vector<std::string> others;
   for (const Logged& entry : dos.log()) {
     if (entry.kind == Kind::kOther && entry.what != "GetVersion") {
       others.push_back(entry.what);
     }
   }
-  EXPECT_EQ(others,
-            (std::vector<std::string>{"GetBreak", "SetBreak off", "SetBreak on", "EndProcess 0"}));
+  EXPECT_EQ(others, (std::vector<std::string>{"GetBreak", "SetBreak off",
+                                              c.on_at_start ? "SetBreak on" : "SetBreak off",
+                                              "EndProcess 0"}));
+  EXPECT_EQ(dos.break_on(), c.on_at_start);
   EXPECT_EQ(dos.log().back().what, "EndProcess 0");
 }
+
+INSTANTIATE_TEST_SUITE_P(StartingStates, BreakTest, ::testing::ValuesIn(kBreakCases),
+                         testsupport::CaseName());
 
 TEST_F(DriverTest, PrintLineAndPrintTextWriteOnceEach) {
   sweep::SweepState s(dos, string_area);
