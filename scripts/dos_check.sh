@@ -25,7 +25,8 @@ cmake --preset dos >/dev/null
 cmake --build --preset dos
 
 echo "--- the POSIX program"
-cmake -S . -B "$posix" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B "$posix" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DMSGSWEEP_WERROR=ON >/dev/null
 cmake --build "$posix" --target msgsweep >/dev/null
 
 echo "--- in DOSBox"
