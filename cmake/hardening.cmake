@@ -22,7 +22,8 @@
 # takes nothing. A build under a sanitizer or libFuzzer leaves _FORTIFY_SOURCE out, whose
 # checked functions would hide calls from the sanitizer's interceptors.
 #
-option(MSGSWEEP_HARDENING "Build the optimised configurations with hardening flags" ON)
+# -DMSGSWEEP_HARDENING=OFF turns all of it off.
+option(MSGSWEEP_HARDENING "Build the program with hardening flags" ON)
 
 include(CheckCXXCompilerFlag)
 include(CheckPIESupported)
@@ -168,7 +169,7 @@ if(msgsweep_hardening_wanted)
   list(JOIN msgsweep_hardening_compile " " compile)
   list(JOIN msgsweep_hardening_link " " link)
   message(STATUS "Hardening flags of the program (${source}, beside the environment's): "
-                 "${fortify} (but in Debug) ${compile} ${link}")
+                 "${fortify} (not in Debug) ${compile} ${link}")
 endif()
 
 function(msgsweep_harden program)

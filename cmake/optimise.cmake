@@ -16,7 +16,7 @@
 # the linker can inline them. Applies to <program> and the project's libraries it links, in
 # every configuration but Debug, on a native ELF build with GCC or clang and no sanitizer.
 # -DMSGSWEEP_LTO=OFF turns it off.
-option(MSGSWEEP_LTO "Build the optimised configurations with link-time optimisation" ON)
+option(MSGSWEEP_LTO "Build the program (not in Debug) with link-time optimisation" ON)
 
 include(CheckIPOSupported)
 include(${CMAKE_CURRENT_LIST_DIR}/program_targets.cmake)

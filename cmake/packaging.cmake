@@ -7,9 +7,9 @@
 # machine-readable form) and doc/README to share/doc/msgsweep/, and the files of examples/
 # to share/doc/msgsweep/examples/, the scripts among them executable. Nothing is installed
 # where a scheduler would find it: the systemd units are examples, enabled by no one but
-# the sysop. Without gzip the manual page and changelog are installed uncompressed. Included from CMakeLists.txt before CPack, after
-# CPACK_DEBIAN_PACKAGE_MAINTAINER is set: it signs the changelog and is the copyright
-# file's contact.
+# the sysop. Without gzip the manual page and changelog are installed uncompressed.
+# Included from CMakeLists.txt before CPack, after CPACK_DEBIAN_PACKAGE_MAINTAINER is set:
+# it signs the changelog and is the copyright file's contact.
 
 # Directories the same whatever the umask of the one who installs or packages.
 set(msgsweep_dir_permissions OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
