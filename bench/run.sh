@@ -79,7 +79,7 @@ done
 echo "run.sh: building into $build" >&2
 mkdir -p "$build"
 if ! { cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
-  -DBUILD_TESTING=OFF -DMSGSWEEP_BENCH=ON &&
+  -DBUILD_TESTING=OFF -DMSGSWEEP_BENCH=ON -DMSGSWEEP_WERROR=ON &&
   cmake --build "$build" --target msgsweep bench_gen_netmail bench_floor bench_measure \
     bench_trivial; } >"$build/bench-build.log" 2>&1; then
   tail -30 "$build/bench-build.log" >&2

@@ -1,25 +1,29 @@
-# msgsweep_harden(<program>): hardening of the program's optimised builds.
+# msgsweep_harden(<program>): hardening of the program, whatever the build type.
 # SPDX-License-Identifier: MIT
 #
 # Applies to <program> and the project's libraries it links (the test, fuzz and benchmark
-# code is not shipped and keeps its flags), in the optimised configurations: Release,
-# RelWithDebInfo, MinSizeRel.
+# code is not shipped and keeps its flags), in every configuration: Release, RelWithDebInfo,
+# MinSizeRel, None (the build type of Debian's debhelper, which leaves the flags to the
+# environment), a build without a type, and Debug. _FORTIFY_SOURCE needs optimisation and
+# is left out of Debug; optimise.cmake sees that None and a build without a type optimise.
 #
 # On Linux (and the BSDs) the flags are those Debian's dpkg-buildflags gives with every
 # hardening feature on (DEB_BUILD_MAINT_OPTIONS=hardening=+all): _FORTIFY_SOURCE, the strong
 # stack protector, format checks, -z relro and -z now. What it does not give (an older dpkg,
 # or none on this machine) is set here from the same list: -fstack-clash-protection,
-# -fcf-protection on x86, each one the compiler takes. The program is PIE.
+# -fcf-protection on x86, each one the compiler takes. The program is PIE. A feature that
+# the environment's flags (CXXFLAGS and LDFLAGS, as a distribution's build passes them)
+# already set, on or off, is theirs: its flag is not added again, so a _FORTIFY_SOURCE=3
+# given there stays 3.
 #
 # A Windows build (mingw-w64) takes the compiler's part of that list (_FORTIFY_SOURCE, the
 # stack protector, -fcf-protection): relro, immediate binding and PIE are ELF notions, and
 # the linker marks a PE image for ASLR and DEP by default. Any other target (the DOS build)
 # takes nothing. A build under a sanitizer or libFuzzer leaves _FORTIFY_SOURCE out, whose
-# checked functions would hide calls from the sanitizer's interceptors. Debug builds are
-# left as they are.
+# checked functions would hide calls from the sanitizer's interceptors.
 #
 # -DMSGSWEEP_HARDENING=OFF turns all of it off.
-option(MSGSWEEP_HARDENING "Build the optimised configurations with hardening flags" ON)
+option(MSGSWEEP_HARDENING "Build the program with hardening flags" ON)
 
 include(CheckCXXCompilerFlag)
 include(CheckPIESupported)
@@ -88,6 +92,32 @@ function(msgsweep_harden_with flag)
   endif()
 endfunction()
 
+# Whether the environment's flags (`given`) already set the feature of `flag`, on or off.
+function(msgsweep_flag_given out flag given)
+  if(flag MATCHES "_FORTIFY_SOURCE")
+    set(pattern "-[DU] *_FORTIFY_SOURCE")
+  elseif(flag MATCHES "^-f(stack-protector|stack-clash-protection|cf-protection)")
+    set(pattern "-f(no-)?${CMAKE_MATCH_1}")
+  elseif(flag MATCHES "relro$")
+    set(pattern "-z[ ,]*(no)?relro")
+  elseif(flag MATCHES "now$")
+    set(pattern "-z[ ,]*(now|lazy)")
+  else()
+    separate_arguments(words UNIX_COMMAND "${given}")
+    if(flag IN_LIST words)
+      set(${out} TRUE PARENT_SCOPE)
+    else()
+      set(${out} FALSE PARENT_SCOPE)
+    endif()
+    return()
+  endif()
+  if(" ${given}" MATCHES "[ ,]${pattern}")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 if(msgsweep_hardening_wanted)
   if(NOT msgsweep_hardening_compile MATCHES "-D_FORTIFY_SOURCE=")
     list(APPEND msgsweep_hardening_compile -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
@@ -110,13 +140,36 @@ if(msgsweep_hardening_wanted)
   if(msgsweep_sanitized)
     list(FILTER msgsweep_hardening_compile EXCLUDE REGEX "_FORTIFY_SOURCE")
   endif()
+  # What the environment's flags set already stays theirs.
+  foreach(kind compile link)
+    if(kind STREQUAL "compile")
+      set(given "${CMAKE_CXX_FLAGS}")
+    else()
+      set(given "${CMAKE_EXE_LINKER_FLAGS}")
+    endif()
+    set(kept)
+    foreach(flag IN LISTS msgsweep_hardening_${kind})
+      msgsweep_flag_given(in_environment "${flag}" "${given}")
+      if(NOT in_environment)
+        list(APPEND kept ${flag})
+      endif()
+    endforeach()
+    set(msgsweep_hardening_${kind} ${kept})
+  endforeach()
+  # _FORTIFY_SOURCE apart, as Debug leaves it out.
+  set(msgsweep_hardening_fortify ${msgsweep_hardening_compile})
+  list(FILTER msgsweep_hardening_fortify INCLUDE REGEX "_FORTIFY_SOURCE")
+  list(FILTER msgsweep_hardening_compile EXCLUDE REGEX "_FORTIFY_SOURCE")
   if(MSGSWEEP_DPKG_BUILDFLAGS AND msgsweep_elf AND NOT CMAKE_CROSSCOMPILING)
     set(source "dpkg-buildflags and CMake")
   else()
     set(source "CMake")
   endif()
-  message(STATUS "Hardening flags of the optimised builds (${source}): "
-                 "${msgsweep_hardening_compile} ${msgsweep_hardening_link}")
+  list(JOIN msgsweep_hardening_fortify " " fortify)
+  list(JOIN msgsweep_hardening_compile " " compile)
+  list(JOIN msgsweep_hardening_link " " link)
+  message(STATUS "Hardening flags of the program (${source}, beside the environment's): "
+                 "${fortify} (not in Debug) ${compile} ${link}")
 endif()
 
 function(msgsweep_harden program)
@@ -124,22 +177,25 @@ function(msgsweep_harden program)
     return()
   endif()
   msgsweep_program_targets(targets ${program})
-  set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
   foreach(target IN LISTS targets)
     if(msgsweep_elf)
       # Position-independent objects and a -pie program, whatever the compiler's default.
       set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     endif()
+    if(msgsweep_hardening_fortify)
+      target_compile_options(
+        ${target} PRIVATE "$<${MSGSWEEP_SHIPPED_CONFIG}:${msgsweep_hardening_fortify}>")
+    endif()
     if(msgsweep_hardening_compile)
-      target_compile_options(${target} PRIVATE "$<${optimised}:${msgsweep_hardening_compile}>")
-      if(WIN32)
-        # mingw-w64's stack protector and fortified functions live in libssp: every program
-        # that links these objects (the tests too) links it after them.
-        target_link_libraries(${target} PRIVATE "$<${optimised}:ssp>")
-      endif()
+      target_compile_options(${target} PRIVATE ${msgsweep_hardening_compile})
+    endif()
+    if(WIN32 AND (msgsweep_hardening_compile OR msgsweep_hardening_fortify))
+      # mingw-w64's stack protector and fortified functions live in libssp: every program
+      # that links these objects (the tests too) links it after them.
+      target_link_libraries(${target} PRIVATE ssp)
     endif()
   endforeach()
   if(msgsweep_hardening_link)
-    target_link_options(${program} PRIVATE "$<${optimised}:${msgsweep_hardening_link}>")
+    target_link_options(${program} PRIVATE ${msgsweep_hardening_link})
   endif()
 endfunction()

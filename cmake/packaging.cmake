@@ -1,12 +1,15 @@
-# Install rules: the program, its manual page, its changelog and its copyright file.
+# Install rules: the program, its manual page, its changelog, its copyright file, its
+# README and its examples.
 # SPDX-License-Identifier: MIT
 #
 # The program goes to bin/, the manual page (gzip -9n) to share/man/man1/, the changelog
-# (made from CHANGELOG.md, gzip -9n) and the copyright file (made from LICENSE, in Debian's
-# machine-readable form) to share/doc/msgsweep/. Without gzip the manual page and changelog
-# are installed uncompressed. Included from CMakeLists.txt before CPack, after
-# CPACK_DEBIAN_PACKAGE_MAINTAINER is set: it signs the changelog and is the copyright
-# file's contact.
+# (made from CHANGELOG.md, gzip -9n), the copyright file (made from LICENSE, in Debian's
+# machine-readable form) and doc/README to share/doc/msgsweep/, and the files of examples/
+# to share/doc/msgsweep/examples/, the scripts among them executable. Nothing is installed
+# where a scheduler would find it: the systemd units are examples, enabled by no one but
+# the sysop. Without gzip the manual page and changelog are installed uncompressed.
+# Included from CMakeLists.txt before CPack, after CPACK_DEBIAN_PACKAGE_MAINTAINER is set:
+# it signs the changelog and is the copyright file's contact.
 
 # Directories the same whatever the umask of the one who installs or packages.
 set(msgsweep_dir_permissions OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
@@ -60,7 +63,14 @@ msgsweep_gzip(${msgsweep_doc_dir}/changelog ${msgsweep_doc_dir}/changelog.gz cha
 add_custom_target(msgsweep_doc ALL DEPENDS ${msgsweep_doc_outputs})
 
 install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${changelog} ${msgsweep_doc_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${changelog} ${msgsweep_doc_dir}/copyright ${PROJECT_SOURCE_DIR}/doc/README
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(msgsweep_examples ${PROJECT_SOURCE_DIR}/examples)
+install(FILES ${msgsweep_examples}/MSGSWEEP.CFG ${msgsweep_examples}/msgsweep.service
+              ${msgsweep_examples}/msgsweep.timer DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(PROGRAMS ${msgsweep_examples}/msgsweep-event ${msgsweep_examples}/msgsweep-log
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # A stripped install (`cmake --install --strip`, and every package) also drops the
 # compiler's version notes (.comment) from the program.

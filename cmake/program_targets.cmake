@@ -6,6 +6,11 @@
 # reach every object in the program, and no test, fuzz or benchmark code.
 include_guard(GLOBAL)
 
+# The configurations the program is built in as it ships, optimised and hardened: every one
+# but Debug. None (a distribution's build type, which leaves the flags to the environment)
+# and a build without a type are among them.
+set(MSGSWEEP_SHIPPED_CONFIG "$<NOT:$<CONFIG:Debug>>")
+
 function(msgsweep_program_targets out program)
   set(found)
   set(pending ${program})

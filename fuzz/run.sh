@@ -19,7 +19,7 @@ if command -v ninja >/dev/null; then
   generator=(-G Ninja)
 fi
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DMSGSWEEP_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DMSGSWEEP_FUZZ=ON -DBUILD_TESTING=OFF -DMSGSWEEP_WERROR=ON >/dev/null
 cmake --build "$build" --target "${targets[@]/%/_fuzz}"
 
 # The targets fuzz side by side; each writes its own log.

@@ -34,7 +34,7 @@ umask 022
 
 # The release preset's build type: plain Release (-O3) trips a false -Wrestrict in GCC 12.
 configure=(cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  -DBUILD_TESTING=OFF)
+  -DBUILD_TESTING=OFF -DMSGSWEEP_WERROR=ON)
 if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null; then
   configure+=(-G Ninja)
 fi

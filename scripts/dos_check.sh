@@ -67,7 +67,8 @@ done
 [[ $stale == 0 ]] || exit 1
 
 echo "--- the POSIX program"
-cmake -S . -B "$posix" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B "$posix" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DMSGSWEEP_WERROR=ON >/dev/null
 cmake --build "$posix" --target msgsweep >/dev/null
 
 echo "--- in DOSBox"

@@ -42,7 +42,10 @@ say "made $(basename "$deb")"
 
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/msgsweep ./usr/share/man/man1/msgsweep.1.gz \
-  ./usr/share/doc/msgsweep/changelog.gz ./usr/share/doc/msgsweep/copyright; do
+  ./usr/share/doc/msgsweep/changelog.gz ./usr/share/doc/msgsweep/copyright \
+  ./usr/share/doc/msgsweep/README ./usr/share/doc/msgsweep/examples/MSGSWEEP.CFG \
+  ./usr/share/doc/msgsweep/examples/msgsweep-event ./usr/share/doc/msgsweep/examples/msgsweep-log \
+  ./usr/share/doc/msgsweep/examples/msgsweep.service ./usr/share/doc/msgsweep/examples/msgsweep.timer; do
   grep -q " $path\$" <<<"$contents" || fail "$path is not in the package"
 done
 

@@ -7,10 +7,8 @@
 #   scripts/package_lint.sh FILE.deb  check that package
 #
 # Fails on any lintian error or warning (no overrides), on a program that is not stripped,
-# keeps a .comment section or names a build folder, and on any hardening-check failure.
-# hardening-check's control-flow test is required only where the C library's start files
-# carry the x86 IBT/SHSTK marks: where they do not (Debian 12), no linked program can carry
-# them, and the program's own objects are checked for the marks instead. Installs the
+# keeps a .comment section or names a build folder, and on any hardening-check failure
+# (scripts/hardening_check.sh, which says when the control-flow test applies). Installs the
 # package with apt-get, as root or through sudo, and removes it again; needs lintian,
 # devscripts (hardening-check) and binutils.
 set -euo pipefail
@@ -71,28 +69,5 @@ fi
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
 installed=1
 
-# The C library's start files decide whether a linked program can carry the IBT/SHSTK marks.
-arch=$(dpkg --print-architecture)
-checks=()
-if [ "$arch" = amd64 ] || [ "$arch" = i386 ]; then
-  unmarked=()
-  for start in Scrt1.o crti.o crtn.o; do
-    file=$(g++ -print-file-name="$start")
-    readelf -n "$file" 2>/dev/null | grep -q "x86 feature: IBT, SHSTK" || unmarked+=("$start")
-  done
-  if [ ${#unmarked[@]} -gt 0 ]; then
-    say "the C library's ${unmarked[*]} carry no IBT/SHSTK marks: the control-flow test is skipped"
-    checks+=(--nocfprotection)
-    if [ -n "$build" ]; then
-      objects=$(find "$build/CMakeFiles" -path '*/msgsweep*.dir/*' -name '*.o')
-      [ -n "$objects" ] || fail "no objects of the program in $build"
-      for object in $objects; do
-        readelf -n "$object" | grep -q "x86 feature: IBT, SHSTK" ||
-          fail "${object#"$build"/} was compiled without -fcf-protection"
-      done
-      say "every object of the program carries the IBT/SHSTK marks ($(wc -w <<<"$objects") objects)"
-    fi
-  fi
-fi
-hardening-check "${checks[@]}" /usr/bin/msgsweep || fail "hardening-check failed"
+scripts/hardening_check.sh /usr/bin/msgsweep ${build:+"$build"} || fail "hardening-check failed"
 say "OK"

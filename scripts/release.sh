@@ -6,9 +6,10 @@
 #
 # dist/ then holds, for version V (project(VERSION) in CMakeLists.txt, through the package):
 #   msgsweep_V_<arch>.deb     the Debian package
-#   msgsweep-V-win64.zip      msgsweep.exe, README.txt, LICENSE.txt (CR LF)
-#   msgsweep-V-dos.zip        MSGSWEEP.COM, MSGSWEEP.TXT, LICENSE.TXT (CR LF); only when
-#                             CMakePresets.json has a "dos" preset
+#   msgsweep-V-win64.zip      msgsweep.exe, MSGSWEEP.TXT, LICENSE.txt, FILE_ID.DIZ (CR LF)
+#   MSGSWxyz.ZIP              the DOS zip, named 8.3 from V = x.y.z (scripts/dos_zip_name.sh):
+#                             MSGSWEEP.COM, MSGSWEEP.TXT, LICENSE.TXT, FILE_ID.DIZ (CR LF);
+#                             only when CMakePresets.json has a "dos" preset
 #   msgsweep-V.tar.gz         the source tree of the commit (git archive)
 #   SHA256SUMS                their checksums, for `sha256sum -c SHA256SUMS`
 #
@@ -70,21 +71,35 @@ zip_files() {
   )
 }
 
+# A Windows zip, msgsweep-V-ARCH.zip, of the msgsweep.exe given: the program, its text for
+# Windows (doc/win32/MSGSWEEP.TXT), the licence and the file area's description
+# (doc/win32/FILE_ID.DIZ), the texts in CR LF. Every Windows zip is made by this one.
+windows_zip() {
+  local arch=$1 exe=$2
+  local dir=$work/zip-$arch
+  mkdir "$dir"
+  cp "$exe" "$dir/msgsweep.exe"
+  crlf "$src/doc/win32/MSGSWEEP.TXT" "$dir/MSGSWEEP.TXT"
+  crlf "$src/LICENSE" "$dir/LICENSE.txt"
+  crlf "$src/doc/win32/FILE_ID.DIZ" "$dir/FILE_ID.DIZ"
+  chmod 644 "$dir"/*
+  zip_files "$dist/msgsweep-$version-$arch.zip" "$dir" msgsweep.exe MSGSWEEP.TXT LICENSE.txt \
+    FILE_ID.DIZ
+  say "made msgsweep-$version-$arch.zip"
+}
+
 # Windows: msgsweep.exe, cross-built by the windows preset and installed stripped.
 say "cross-building msgsweep.exe"
 (cd "$src" && cmake --preset windows -DBUILD_TESTING=OFF >/dev/null)
 cmake --build "$src/build/windows" >/dev/null
 cmake --install "$src/build/windows" --strip --prefix "$work/windows-install" >/dev/null
-mkdir "$work/win64"
-cp "$work/windows-install/bin/msgsweep.exe" "$work/win64/msgsweep.exe"
-crlf "$src/README.md" "$work/win64/README.txt"
-crlf "$src/LICENSE" "$work/win64/LICENSE.txt"
-chmod 644 "$work/win64"/*
-zip_files "$dist/msgsweep-$version-win64.zip" "$work/win64" msgsweep.exe README.txt LICENSE.txt
-say "made msgsweep-$version-win64.zip"
+windows_zip win64 "$work/windows-install/bin/msgsweep.exe"
 
-# DOS, once the tree has a dos preset: MSGSWEEP.COM and its text.
+# DOS, once the tree has a dos preset: MSGSWEEP.COM, its text and the file area's
+# description, in a zip named 8.3 as file areas carry DOS programs.
+dos_zip=
 if (cd "$src" && cmake --list-presets=configure) | grep -q '^ *"dos"'; then
+  dos_zip=$("$src/scripts/dos_zip_name.sh" "$version") || fail "no 8.3 name for the DOS zip"
   say "building MSGSWEEP.COM"
   (cd "$src" && cmake --preset dos -DBUILD_TESTING=OFF >/dev/null)
   cmake --build "$src/build/dos" >/dev/null
@@ -98,9 +113,10 @@ if (cd "$src" && cmake --list-presets=configure) | grep -q '^ *"dos"'; then
   fi
   crlf "$text" "$work/dos/MSGSWEEP.TXT"
   crlf "$src/LICENSE" "$work/dos/LICENSE.TXT"
+  crlf "$src/doc/FILE_ID.DIZ" "$work/dos/FILE_ID.DIZ"
   chmod 644 "$work/dos"/*
-  zip_files "$dist/msgsweep-$version-dos.zip" "$work/dos" MSGSWEEP.COM MSGSWEEP.TXT LICENSE.TXT
-  say "made msgsweep-$version-dos.zip"
+  zip_files "$dist/$dos_zip" "$work/dos" MSGSWEEP.COM MSGSWEEP.TXT LICENSE.TXT FILE_ID.DIZ
+  say "made $dos_zip"
 fi
 
 # The source tree of the commit; build/ and dist/ are not in git.
@@ -110,6 +126,9 @@ say "made msgsweep-$version.tar.gz"
 (
   cd "$dist"
   files=(msgsweep_"$version"_*.deb msgsweep-"$version"-*.zip msgsweep-"$version".tar.gz)
+  if [ -n "$dos_zip" ]; then
+    files+=("$dos_zip")
+  fi
   sha256sum -- "${files[@]}" >SHA256SUMS
 )
 say "dist/ for msgsweep $version ($commit):"

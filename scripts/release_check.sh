@@ -8,7 +8,10 @@
 # The version is the package's; the top entry of the changelog in the package must name it
 # too. Each archive must open (dpkg-deb -I, unzip -t, tar -tzf) and hold exactly its files,
 # text files with CR LF line ends; SHA256SUMS must list exactly the artifacts and pass
-# `sha256sum -c`. The DOS zip is expected when CMakePresets.json has a "dos" preset.
+# `sha256sum -c`. The DOS zip is expected when CMakePresets.json has a "dos" preset: its
+# name and its members' are 8.3 names in upper case. Each zip's MSGSWEEP.TXT is printable
+# ASCII, and its FILE_ID.DIZ the file areas' description: at most 10 lines of at most 45
+# characters, printable ASCII.
 # Installs nothing; needs dpkg-deb, unzip, tar, sha256sum.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,7 +44,8 @@ expected=("msgsweep_${version}_${arch}.deb" "msgsweep-$version-win64.zip"
 has_dos=0
 if cmake --list-presets=configure | grep -q '^ *"dos"'; then
   has_dos=1
-  expected+=("msgsweep-$version-dos.zip")
+  dos_zip=$(scripts/dos_zip_name.sh "$version") || exit 1
+  expected+=("$dos_zip")
 fi
 check diff <(printf '%s\n' "${expected[@]}" SHA256SUMS | sort) \
   <(find "$dist" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
@@ -67,15 +71,35 @@ zip_holds() {
     esac
   done
 }
+# A text of a zip holds printable ASCII alone, with CR LF.
+printable() { ! unzip -p "$1" "$2" | tr -d '\r\n' | LC_ALL=C grep -q '[^ -~]'; }
+# FILE_ID.DIZ: at most 10 lines of at most 45 characters, CR LF not counted.
+diz_fits() {
+  unzip -p "$1" FILE_ID.DIZ | tr -d '\r' |
+    awk 'length > 45 {print "line " NR " has " length " characters"; bad = 1}
+         END {if (NR > 10) {print NR " lines"; bad = 1}; exit bad}' >&2
+}
+windows_zip_holds() {
+  local zip=$1
+  zip_holds "$zip" "*msgsweep.exe" MSGSWEEP.TXT LICENSE.txt FILE_ID.DIZ
+  check test "$(unzip -p "$zip" msgsweep.exe | head -c 2)" = MZ
+  check printable "$zip" MSGSWEEP.TXT
+  check printable "$zip" FILE_ID.DIZ
+  check diz_fits "$zip"
+}
 win=$dist/msgsweep-$version-win64.zip
 if check test -f "$win"; then
-  zip_holds "$win" "*msgsweep.exe" README.txt LICENSE.txt
-  check test "$(unzip -p "$win" msgsweep.exe | head -c 2)" = MZ
+  windows_zip_holds "$win"
 fi
 if [ $has_dos = 1 ]; then
-  dos=$dist/msgsweep-$version-dos.zip
+  dos=$dist/$dos_zip
+  check grep -Eqx '[A-Z0-9_]{1,8}\.ZIP' <<<"$dos_zip"
   if check test -f "$dos"; then
-    zip_holds "$dos" "*MSGSWEEP.COM" MSGSWEEP.TXT LICENSE.TXT
+    zip_holds "$dos" "*MSGSWEEP.COM" MSGSWEEP.TXT LICENSE.TXT FILE_ID.DIZ
+    check test -z "$(unzip -Z1 "$dos" | grep -Evx '[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?' || true)"
+    check printable "$dos" MSGSWEEP.TXT
+    check printable "$dos" FILE_ID.DIZ
+    check diz_fits "$dos"
   fi
 fi
 

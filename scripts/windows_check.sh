@@ -45,7 +45,8 @@ ctest --test-dir "$build" --output-on-failure --no-tests=error -j 4 --repeat unt
   </dev/null
 
 echo "--- msgsweep.exe against the POSIX build"
-cmake -S . -B "$work/posix" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B "$work/posix" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DMSGSWEEP_WERROR=ON >/dev/null
 cmake --build "$work/posix" --target msgsweep >/dev/null
 
 # A netmail folder with the samples, a few hundred numbered messages in every attribute

@@ -34,8 +34,12 @@ __attribute__((destructor)) void Record() {
   if (fd >= 0) {
     char line[32];
     const int n = std::snprintf(line, sizeof line, "%lu\n", g_refused);
-    ::write(fd, line, n > 0 ? static_cast<std::size_t>(n) : 0);
+    const bool written = n > 0 && ::write(fd, line, static_cast<std::size_t>(n)) == n;
     ::close(fd);
+    if (!written) {
+      // A record cut short is none: the test, finding no log, reports the library unloaded.
+      ::unlink(log);
+    }
   }
 }
 

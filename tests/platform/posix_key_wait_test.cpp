@@ -37,7 +37,18 @@ TEST(PosixKeyWait, DiscardsTypedKeysAndWaitsForOne) {
     dos.WaitForKey();
     ::_exit(0);
   }
-  ::write(master, "x", 1);  // typed before the prompt: discarded
+  // A key that cannot be typed leaves the child waiting for ever: it is ended, and the
+  // test fails.
+  const auto type_key = [&](const char* key) {
+    if (::write(master, key, 1) == 1) {
+      return true;
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return false;
+  };
+  // Typed before the prompt: discarded.
+  ASSERT_TRUE(type_key("x")) << "could not type a key on the terminal";
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   int status = 0;
   EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the wait ended without a key";
@@ -46,7 +57,7 @@ TEST(PosixKeyWait, DiscardsTypedKeysAndWaitsForOne) {
   while (::read(master, echoed, sizeof echoed) > 0) {
     // the echo of the key typed before the wait began
   }
-  ::write(master, "y", 1);
+  ASSERT_TRUE(type_key("y")) << "could not type a key on the terminal";
   for (int i = 0; i < 50 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

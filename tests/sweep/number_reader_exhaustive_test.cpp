@@ -43,17 +43,21 @@ constexpr bool kSanitized = false;
       if (::testing::AssertionResult result = ReadsAsTheReference(text); !result) {
         return result;
       }
-      // The next text, the last character running fastest.
-      std::size_t i = length;
-      while (i > 0 && ++letter[i - 1] == alphabet.size()) {
-        letter[i - 1] = 0;
-        buffer[i - 1] = alphabet[0];
-        --i;
+      // The next text, the last character running fastest; after the last one, none.
+      std::size_t carried = 0;
+      while (carried < length) {
+        const std::size_t at = length - 1 - carried;
+        if (++letter[at] < alphabet.size()) {
+          buffer[at] = alphabet[letter[at]];
+          break;
+        }
+        letter[at] = 0;
+        buffer[at] = alphabet[0];
+        ++carried;
       }
-      if (i == 0) {
+      if (carried == length) {
         break;
       }
-      buffer[i - 1] = alphabet[letter[i - 1]];
     }
   }
   return ::testing::AssertionSuccess();

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs hardening-check on a build of the program, as a distribution checks its package.
+# SPDX-License-Identifier: MIT
+#
+#   scripts/hardening_check.sh PROGRAM [BUILD_DIR]
+#
+# hardening-check's control-flow test is required only where the C library's start files
+# carry the x86 IBT/SHSTK marks: where they do not (Debian 12), no linked program can carry
+# them, and the program's own objects in BUILD_DIR (when given) are checked for the marks
+# instead. Exits non-zero on any failure; needs devscripts (hardening-check) and binutils.
+set -euo pipefail
+
+say() { echo "hardening_check: $*" >&2; }
+fail() {
+  say "FAIL: $*"
+  exit 1
+}
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  sed -n '5p' "$0" >&2
+  exit 2
+fi
+program=$1
+build=${2:-}
+for tool in hardening-check readelf; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+[ -f "$program" ] || fail "no program $program"
+
+# The C library's start files decide whether a linked program can carry the IBT/SHSTK marks.
+arch=$(dpkg --print-architecture 2>/dev/null || uname -m)
+checks=()
+case $arch in
+  amd64 | i386 | x86_64 | i686)
+    unmarked=()
+    for start in Scrt1.o crti.o crtn.o; do
+      file=$(g++ -print-file-name="$start")
+      readelf -n "$file" 2>/dev/null | grep -q "x86 feature: IBT, SHSTK" || unmarked+=("$start")
+    done
+    if [ ${#unmarked[@]} -gt 0 ]; then
+      say "the C library's ${unmarked[*]} carry no IBT/SHSTK marks: the control-flow test is skipped"
+      checks+=(--nocfprotection)
+      if [ -n "$build" ]; then
+        objects=$(find "$build/CMakeFiles" -mindepth 1 -maxdepth 1 -type d -name 'msgsweep*.dir' \
+          -exec find {} -name '*.o' \;)
+        [ -n "$objects" ] || fail "no objects of the program in $build"
+        for object in $objects; do
+          readelf -n "$object" | grep -q "x86 feature: IBT, SHSTK" ||
+            fail "${object#"$build"/} was compiled without -fcf-protection"
+        done
+        say "every object of the program carries the IBT/SHSTK marks ($(wc -w <<<"$objects") objects)"
+      fi
+    fi
+    ;;
+esac
+hardening-check "${checks[@]}" "$program" || fail "hardening-check failed on $program"
