@@ -24,6 +24,8 @@ using Handle = std::int16_t;
 
 /// A string's length is a 16-bit count.
 inline constexpr std::size_t kStringLengthLimit = 0xFFFF;
+/// The longest string the program builds; a longer one raises error 14.
+inline constexpr std::size_t kMaxStringLength = 32767;
 
 class StringSpace;
 
@@ -141,6 +143,10 @@ void UsePlatform(platform::Dos& dos);
 /// call, or 0; taking it clears it. The routine that met it made no further request and
 /// wrote none of its results.
 std::uint8_t TakeDeviceFailure();
+
+/// Holds the device failure of `reply`, if it is one, as a routine's own, for the
+/// caller's statement to take; true when it is, and the routine must return at once.
+bool Held(const platform::Reply& reply);
 
 // Console writer ---------------------------------------------------------------------
 

@@ -15,10 +15,6 @@ namespace dosfile {
 /// The platform given to UsePlatform.
 platform::Dos& Host();
 
-/// Holds the device failure of `reply`, if it is one, for the caller's statement to take;
-/// true when it is, and the routine must return at once.
-bool Held(const platform::Reply& reply);
-
 /// Room for the longest path the host takes and its NUL.
 inline constexpr std::size_t kNameBufferBytes = platform::kPathLimit + 1;
 struct NameBuffer {
