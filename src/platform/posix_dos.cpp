@@ -23,7 +23,6 @@
 #include <string_view>
 
 #include "platform/dos_codes.h"
-#include "platform/host.h"
 #include "platform/limits.h"
 #include "platform/posix_errors.h"
 #include "platform/posix_syscalls.h"
@@ -68,8 +67,6 @@ const PosixSyscalls kReal = {
     },
 };
 PosixSyscalls g_syscalls = kReal;
-
-PosixSyscalls& Sys() { return g_syscalls; }
 
 // A host path: the DOS name with '/' for every backslash, NUL-terminated; with the
 // length of its directory part (through its last separator, 0 for none) and whether it
@@ -155,7 +152,7 @@ bool HostPath(const std::uint8_t* asciiz, Path& path) {
   }
   parent.bytes[parent.length] = 0;
   struct stat st {};
-  return Sys().fstatat(AT_FDCWD, parent.bytes, &st, 0) == 0 && S_ISDIR(st.st_mode);
+  return Syscalls().fstatat(AT_FDCWD, parent.bytes, &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Where a name is opened: by its whole path, or within the directory of the search in
@@ -178,7 +175,7 @@ struct Location {
   if (err == ELOOP) {
     // O_NOFOLLOW meets a link as the last name (refused) or a loop further up (no path).
     struct stat st {};
-    if (Sys().fstatat(where.dir_fd, where.name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (Syscalls().fstatat(where.dir_fd, where.name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(st.st_mode)) {
       return ErrorCode(kAccessDenied);
     }
@@ -202,8 +199,8 @@ int RetryOpen(const Location& where, int flags, mode_t mode = 0) {
   flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
   int fd;
   do {
-    fd = where.dir_fd == AT_FDCWD ? Sys().open(where.name, flags, mode)
-                                  : Sys().openat(where.dir_fd, where.name, flags, mode);
+    fd = where.dir_fd == AT_FDCWD ? Syscalls().open(where.name, flags, mode)
+                                  : Syscalls().openat(where.dir_fd, where.name, flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -214,15 +211,15 @@ int RetryOpen(const Location& where, int flags, mode_t mode = 0) {
 // one as at any other request. `fd` is closed when the file is refused.
 Reply AcceptOpened(int fd, bool for_writing) {
   struct stat st;  // filled by a query that succeeds, read only then
-  if (Sys().fstat(fd, &st) == 0) [[likely]] {
+  if (Syscalls().fstat(fd, &st) == 0) [[likely]] {
     if (S_ISREG(st.st_mode) && (!for_writing || (st.st_mode & S_IWUSR) != 0)) [[likely]] {
       return {};
     }
-    Sys().close(fd);
+    Syscalls().close(fd);
     return ErrorCode(kAccessDenied);
   }
   const std::uint8_t number = DeviceFailureNumber(errno, Request::kRead);
-  Sys().close(fd);
+  Syscalls().close(fd);
   return number != 0 ? DeviceFailure(number) : ErrorCode(kAccessDenied);
 }
 
@@ -238,7 +235,7 @@ Reply PrepareOpen(const std::uint8_t* name, Path& path, const HandleTable<int>& 
 
 void WaitWritable(int fd) {
   pollfd p{fd, POLLOUT, 0};
-  while (Sys().poll(&p, 1, -1) < 0 && errno == EINTR) {
+  while (Syscalls().poll(&p, 1, -1) < 0 && errno == EINTR) {
   }
 }
 
@@ -298,7 +295,7 @@ PosixDos::PosixDos() {
 
 PosixDos::~PosixDos() {
   EndSearch();
-  handles_.CloseAll([](int fd) { Sys().close(fd); });
+  handles_.CloseAll([](int fd) { Syscalls().close(fd); });
   if (!break_on_) {
     SetBreak(true);
   }
@@ -309,7 +306,7 @@ PosixDos::~PosixDos() {
 Reply PosixDos::ConsoleOut(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = Sys().write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = Syscalls().write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -332,7 +329,7 @@ void PosixDos::SetTransferArea(std::uint8_t* area) { transfer_area_ = area; }
 void PosixDos::EndSearch() {
   search_.End();
   if (dir_fd_ >= 0) {
-    Sys().close(dir_fd_);
+    Syscalls().close(dir_fd_);
     dir_fd_ = -1;
   }
   dir_path_length_ = 0;
@@ -365,7 +362,7 @@ Reply PosixDos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
   }
   int fd;
   do {
-    fd = Sys().open(path.bytes, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    fd = Syscalls().open(path.bytes, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     search_.End();
@@ -401,7 +398,7 @@ Reply PosixDos::Scan(std::uint8_t* record) {
     if (next_ >= listed_) {
       ssize_t got;
       do {
-        got = Sys().getdents64(dir_fd_, entries_, sizeof entries_);
+        got = Syscalls().getdents64(dir_fd_, entries_, sizeof entries_);
       } while (got < 0 && errno == EINTR);
       if (got <= 0) {
         const int err = got < 0 ? errno : 0;
@@ -425,7 +422,7 @@ Reply PosixDos::Scan(std::uint8_t* record) {
     unsigned char type = entry->d_type;
     if (type == DT_UNKNOWN) [[unlikely]] {
       struct stat st {};
-      if (Sys().fstatat(dir_fd_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (Syscalls().fstatat(dir_fd_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         const int err = errno;
         if (const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch); number != 0) {
           EndSearch();
@@ -457,7 +454,7 @@ void PosixDos::CompleteEntry(std::uint8_t* record) {
   }
   struct stat st {};
   const char* name = reinterpret_cast<const char*>(record + kRecordName);
-  if (Sys().fstatat(dir_fd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (Syscalls().fstatat(dir_fd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return;
   }
   std::uint8_t attribute = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
@@ -615,9 +612,9 @@ Reply PosixDos::Create(const std::uint8_t* name, std::uint16_t attribute) {
     if (const Reply accepted = AcceptOpened(fd, true); !accepted.Ok()) {
       return accepted;
     }
-    if (Sys().ftruncate(fd, 0) != 0) {
+    if (Syscalls().ftruncate(fd, 0) != 0) {
       const int err = errno;
-      Sys().close(fd);
+      Syscalls().close(fd);
       return FailureReply(err, Request::kWrite);
     }
   } else if (fd < 0) {
@@ -638,7 +635,7 @@ Reply PosixDos::Close(std::uint16_t handle) {
   if (slot.standard) {
     return {};  // the standard streams stay open underneath, on /dev/null at worst
   }
-  if (Sys().close(slot.native) != 0 && errno == EIO) [[unlikely]] {
+  if (Syscalls().close(slot.native) != 0 && errno == EIO) [[unlikely]] {
     return DeviceFailure(kDeviceIoError);  // a write lost at the close
   }
   return {};
@@ -654,9 +651,9 @@ Reply PosixDos::Read(std::uint16_t handle, std::span<std::uint8_t> into) {
   }
   return Table::Transfer(*slot, into.size(), false, [&](std::size_t done) {
     const ssize_t n = slot->standard
-                          ? Sys().read(slot->native, into.data() + done, into.size() - done)
-                          : Sys().pread(slot->native, into.data() + done, into.size() - done,
-                                        static_cast<off_t>(slot->position + done));
+                          ? Syscalls().read(slot->native, into.data() + done, into.size() - done)
+                          : Syscalls().pread(slot->native, into.data() + done, into.size() - done,
+                                             static_cast<off_t>(slot->position + done));
     if (n > 0) [[likely]] {
       return Step{Step::Outcome::kMoved, static_cast<std::size_t>(n), {}};
     }
@@ -684,7 +681,7 @@ Reply PosixDos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) 
     if (slot->standard) {
       return {};
     }
-    if (Sys().ftruncate(slot->native, static_cast<off_t>(slot->position)) != 0) {
+    if (Syscalls().ftruncate(slot->native, static_cast<off_t>(slot->position)) != 0) {
       const int err = errno;
       if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
         return ErrorCode(kDiskFull);
@@ -695,9 +692,9 @@ Reply PosixDos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) 
   }
   return Table::Transfer(*slot, from.size(), true, [&](std::size_t done) {
     const ssize_t n = slot->standard
-                          ? Sys().write(slot->native, from.data() + done, from.size() - done)
-                          : Sys().pwrite(slot->native, from.data() + done, from.size() - done,
-                                         static_cast<off_t>(slot->position + done));
+                          ? Syscalls().write(slot->native, from.data() + done, from.size() - done)
+                          : Syscalls().pwrite(slot->native, from.data() + done, from.size() - done,
+                                              static_cast<off_t>(slot->position + done));
     if (n > 0) {
       return Step{Step::Outcome::kMoved, static_cast<std::size_t>(n), {}};
     }
@@ -723,7 +720,7 @@ Reply PosixDos::Seek(std::uint16_t handle, Origin origin, std::int32_t offset) {
   }
   if (slot->standard) {
     static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    const off_t at = Sys().lseek(
+    const off_t at = Syscalls().lseek(
         slot->native,
         origin == Origin::kStart ? static_cast<off_t>(static_cast<std::uint32_t>(offset)) : offset,
         kWhence[static_cast<int>(origin)]);
@@ -732,7 +729,7 @@ Reply PosixDos::Seek(std::uint16_t handle, Origin origin, std::int32_t offset) {
   std::uint32_t end = 0;
   if (origin == Origin::kEnd) {
     struct stat st {};
-    if (Sys().fstat(slot->native, &st) != 0) {
+    if (Syscalls().fstat(slot->native, &st) != 0) {
       const std::uint8_t number = DeviceFailureNumber(errno, Request::kSeek);
       return DeviceFailure(number != 0 ? number : kDeviceIoError);
     }

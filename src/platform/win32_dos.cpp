@@ -18,7 +18,6 @@
 #include <string_view>
 
 #include "platform/dos_codes.h"
-#include "platform/host.h"
 #include "platform/limits.h"
 #include "platform/win32_errors.h"
 
