@@ -101,8 +101,7 @@ Int21Dos::Int21Dos() : version_(GetVersion()) {
 
 Reply Int21Dos::ConsoleOut(std::span<const std::uint8_t> bytes) {
   for (const std::uint8_t byte : bytes) {
-    const std::uint8_t out = byte == 0xFF ? std::uint8_t{' '} : byte;
-    Registers r{.ax = Function(0x06), .dx = out};
+    Registers r{.ax = Function(0x06), .dx = byte};
     int21::Call(r);
     if (const std::uint8_t device = TakeDeviceFailure(); device != 0) {
       return DeviceFailure(device);

@@ -32,10 +32,6 @@ namespace {
 
 static_assert(kPathLimit == PATH_MAX - 1);
 
-// The reserved bytes of a search record after the search's identity (bytes 0-3): whether
-// the entry's attribute, time, date and size are still to be fetched.
-constexpr std::size_t kRecordPending = 4;
-
 const PosixSyscalls kReal = {
     [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
     [](int dir_fd, const char* path, int flags, mode_t mode) {
@@ -69,13 +65,14 @@ const PosixSyscalls kReal = {
 PosixSyscalls g_syscalls = kReal;
 
 // A host path: the DOS name with '/' for every backslash, NUL-terminated; with the
-// length of its directory part (through its last separator, 0 for none) and whether it
-// holds a wildcard, both noted as it is converted.
+// length of its directory part (through its last separator, 0 for none), noted as it is
+// converted.
 struct Path {
   char bytes[kPathLimit + 1];
   std::size_t length = 0;
   std::size_t directory = 0;
-  bool wildcard = false;
+
+  std::string_view View() const { return {bytes, length}; }
 };
 
 bool HasDriveLetter(const std::uint8_t* name) {
@@ -83,58 +80,28 @@ bool HasDriveLetter(const std::uint8_t* name) {
   return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && name[1] == ':';
 }
 
-// What the conversion has to notice of a byte of a name.
-enum PathByte : std::uint8_t { kPlainByte, kEndByte, kSeparatorByte, kWildcardByte };
-struct PathBytes {
-  PathByte kind[256] = {};
-  constexpr PathBytes() {
-    kind[0] = kEndByte;
-    kind[std::uint8_t{'\\'}] = kSeparatorByte;
-    kind[std::uint8_t{'/'}] = kSeparatorByte;
-    kind[std::uint8_t{'?'}] = kWildcardByte;
-    kind[std::uint8_t{'*'}] = kWildcardByte;
-  }
-};
-constexpr PathBytes kPathBytes;
-
 // The host path for a DOS name, or false for a drive letter or a name past the limit.
 bool HostPath(const std::uint8_t* asciiz, Path& path) {
   if (HasDriveLetter(asciiz)) {
     return false;
   }
-  // Kept in locals: the byte stores below may alias anything the compiler cannot see.
-  char* to = path.bytes;
   std::size_t directory = 0;
-  bool wildcard = false;
   std::size_t n = 0;
-  for (;; ++n) {
-    const std::uint8_t c = asciiz[n];
-    const PathByte kind = kPathBytes.kind[c];
-    if (kind == kPlainByte) {
-      if (n == kPathLimit) {
-        return false;
-      }
-      to[n] = static_cast<char>(c);
-      continue;
-    }
-    if (kind == kEndByte) {
-      break;
-    }
+  for (; asciiz[n] != 0; ++n) {
     if (n == kPathLimit) {
       return false;
     }
-    if (kind == kSeparatorByte) {
-      to[n] = '/';
+    const char c = static_cast<char>(asciiz[n]);
+    if (c == '\\' || c == '/') {
+      path.bytes[n] = '/';
       directory = n + 1;
     } else {
-      to[n] = static_cast<char>(c);
-      wildcard = true;
+      path.bytes[n] = c;
     }
   }
-  to[n] = 0;
+  path.bytes[n] = 0;
   path.length = n;
   path.directory = directory;
-  path.wildcard = wildcard;
   return true;
 }
 
@@ -167,13 +134,13 @@ struct Location {
   if (const std::uint8_t number = DeviceFailureNumber(err, Request::kOpen); number != 0) {
     return DeviceFailure(number);
   }
-  if (err == ENOENT) {
+  const OpenCheck check = OpenFailureCheck(err);
+  if (check == OpenCheck::kParent) {
     // Within the open directory of the search the directory is there: the file is not.
     const bool directory = where.dir_fd != AT_FDCWD || ParentIsDirectory(path);
     return ErrorCode(directory ? kNotFound : kPathNotFound);
   }
-  if (err == ELOOP) {
-    // O_NOFOLLOW meets a link as the last name (refused) or a loop further up (no path).
+  if (check == OpenCheck::kLink) {
     struct stat st {};
     if (Syscalls().fstatat(where.dir_fd, where.name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(st.st_mode)) {
@@ -227,7 +194,7 @@ Reply AcceptOpened(int fd, bool for_writing) {
 // wildcard) and a free handle for it.
 Reply PrepareOpen(const std::uint8_t* name, Path& path, const HandleTable<int>& handles,
                   std::uint16_t& handle) {
-  if (!HostPath(name, path) || path.wildcard) {
+  if (!HostPath(name, path) || HasWildcard(path.View())) {
     return ErrorCode(kPathNotFound);
   }
   return handles.Reserve(handle);
@@ -366,17 +333,7 @@ Reply PosixDos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     search_.End();
-    const int err = errno;
-    if (const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch); number != 0) {
-      return DeviceFailure(number);
-    }
-    if (err == EACCES || err == EPERM) {
-      return ErrorCode(kAccessDenied);
-    }
-    if (err == EMFILE || err == ENFILE) {
-      return ErrorCode(kTooManyOpen);
-    }
-    return ErrorCode(kPathNotFound);  // missing, not a directory, a loop, too long
+    return SearchOpenFailure(errno);
   }
   dir_fd_ = fd;
   dir_path_length_ = directory_length;
@@ -384,10 +341,7 @@ Reply PosixDos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
 }
 
 Reply PosixDos::FindNext() {
-  if (!search_.Owns(transfer_area_)) {
-    return ErrorCode(kNoMoreFiles);  // no search in progress, or it has ended
-  }
-  return Scan(transfer_area_);
+  return search_.Next(transfer_area_, [this](std::uint8_t* record) { return Scan(record); });
 }
 
 // Reads entries until one passes the 8.3 test, the pattern and the mask. The name test
@@ -403,12 +357,7 @@ Reply PosixDos::Scan(std::uint8_t* record) {
       if (got <= 0) {
         const int err = got < 0 ? errno : 0;
         EndSearch();
-        // ENOENT: the directory was removed while it was read, and no entry is left.
-        if (err != 0 && err != ENOENT) {
-          const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch);
-          return DeviceFailure(number != 0 ? number : kDeviceIoError);
-        }
-        return ErrorCode(kNoMoreFiles);
+        return ListingEnd(err);
       }
       listed_ = static_cast<std::size_t>(got);
       next_ = 0;
@@ -461,14 +410,9 @@ void PosixDos::CompleteEntry(std::uint8_t* record) {
   if ((st.st_mode & S_IWUSR) == 0) {
     attribute |= kAttrReadOnly;  // for root too: the owner-write bit says read-only
   }
-  record[kRecordAttr] = attribute;
-  const PackedTime when = PackTime(st.st_mtime);
-  PutWord(record + kRecordTime, when.time);
-  PutWord(record + kRecordDate, when.date);
   const std::uint32_t size =
       S_ISDIR(st.st_mode) ? 0 : DosSearch::ClampSize(static_cast<std::uint64_t>(st.st_size));
-  PutWord(record + kRecordSize, static_cast<std::uint16_t>(size));
-  PutWord(record + kRecordSize + 2, static_cast<std::uint16_t>(size >> 16));
+  DosSearch::PutDetails(record, attribute, PackTime(st.st_mtime), size);
 }
 
 // Version, break, process ------------------------------------------------------------
@@ -683,7 +627,7 @@ Reply PosixDos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) 
     }
     if (Syscalls().ftruncate(slot->native, static_cast<off_t>(slot->position)) != 0) {
       const int err = errno;
-      if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
+      if (DiskFull(err)) {
         return ErrorCode(kDiskFull);
       }
       return FailureReply(err, Request::kWrite);
@@ -706,7 +650,7 @@ Reply PosixDos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) 
       WaitWritable(slot->native);
       return Step{Step::Outcome::kAgain, 0, {}};
     }
-    if (err == ENOSPC || err == EDQUOT || err == EFBIG || err == EPIPE) {
+    if (EndsWriteShort(err)) {
       return Step{Step::Outcome::kEnd, 0, {}};  // the disk is full: a short count
     }
     return Step{Step::Outcome::kFailed, 0, FailureReply(err, Request::kWrite)};

@@ -90,4 +90,14 @@ Reply FailureReply(std::uint32_t err, Request request) {
   return ErrorCode(DosErrorCode(err));
 }
 
+Reply SearchOpenFailure(std::uint32_t err) {
+  if (const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch); number != 0) {
+    return DeviceFailure(number);
+  }
+  if (err == ERROR_FILE_NOT_FOUND || err == ERROR_NO_MORE_FILES) {
+    return ErrorCode(18);
+  }
+  return ErrorCode(DosErrorCode(err));
+}
+
 }  // namespace platform::win32

@@ -95,5 +95,27 @@ TEST(Win32DosErrorCodeTest, Table) {
   }
 }
 
+TEST(Win32SearchOpenFailureTest, Table) {
+  struct Row {
+    DWORD err;
+    std::uint16_t code;
+    std::uint8_t device;
+  };
+  const Row kRows[] = {
+      {ERROR_FILE_NOT_FOUND, 18, 0},   {ERROR_NO_MORE_FILES, 18, 0},
+      {ERROR_PATH_NOT_FOUND, 3, 0},    {ERROR_ACCESS_DENIED, 5, 0},
+      {ERROR_INVALID_NAME, 3, 0},      {ERROR_SHARING_VIOLATION, 32, 0},
+      {ERROR_NOT_ENOUGH_MEMORY, 5, 0}, {ERROR_NOT_READY, 0, 71},
+      {ERROR_WRITE_PROTECT, 0, 70},    {ERROR_GEN_FAILURE, 0, 57},
+      {ERROR_BAD_UNIT, 0, 68},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(testing::Message() << "Win32 error " << row.err);
+    const Reply reply = SearchOpenFailure(row.err);
+    EXPECT_EQ(reply.error, row.code);
+    EXPECT_EQ(reply.device, row.device);
+  }
+}
+
 }  // namespace
 }  // namespace platform::win32
