@@ -11,7 +11,6 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -42,22 +41,11 @@ const PosixSyscalls kReal = {
     ::pread,
     ::write,
     ::pwrite,
-#if defined(__x86_64__) && defined(SYS_fstat)
-    // The status query by descriptor alone (its structure is struct stat on x86-64):
-    // glibc's fstat asks for the status of an empty path relative to the descriptor,
-    // which the kernel has first to fetch and check.
-    [](int fd, struct stat* st) { return static_cast<int>(::syscall(SYS_fstat, fd, st)); },
-#else
     ::fstat,
-#endif
     ::fstatat,
     ::ftruncate,
     ::lseek,
-    // Through the generic system-call entry: glibc's wrapper sits in a stretch of the
-    // library that nothing else here touches, and every stretch touched adds to the peak.
-    [](int fd, void* buffer, size_t count) {
-      return static_cast<ssize_t>(::syscall(SYS_getdents64, fd, buffer, count));
-    },
+    ::getdents64,
     [](struct pollfd* fds, unsigned long count, int timeout) {
       return ::poll(fds, static_cast<nfds_t>(count), timeout);
     },
@@ -243,8 +231,7 @@ bool FillStandardDescriptor(int fd) {
 
 PosixDos::PosixDos() {
   for (int fd = 0; fd <= 2; ++fd) {
-    // Whether the descriptor is open, asked through the generic entry (see kReal).
-    if (::syscall(SYS_fcntl, fd, F_GETFD) == -1 && errno == EBADF && !FillStandardDescriptor(fd)) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && !FillStandardDescriptor(fd)) {
       standard_streams_held_ = false;
     }
     handles_.InstallStandard(static_cast<std::uint16_t>(fd), fd);
