@@ -43,8 +43,9 @@ class String {
 
   std::uint16_t Length() const { return length_; }
   bool Empty() const { return length_ == 0; }
-  /// The string's bytes. Valid until the next Assign or Fill in its space, which may move
-  /// every string of the space; never null, even for an empty string.
+  /// The string's bytes. Valid until the next Assign, Fill or Scratch in its space, which
+  /// may move every string of the space, or until this string is given new contents;
+  /// never null, even for an empty string.
   std::uint8_t* Bytes() { return bytes_ != nullptr ? bytes_ : Nothing(); }
   const std::uint8_t* Bytes() const { return bytes_ != nullptr ? bytes_ : Nothing(); }
   std::uint8_t& operator[](std::size_t i) { return bytes_[i]; }
