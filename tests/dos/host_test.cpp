@@ -10,7 +10,7 @@
 #include "cases.h"
 #include "check.h"
 #include "dos_calls.h"
-#include "platform/critical_errors.h"
+#include "hosts/dos/critical_errors.h"
 #include "platform/limits.h"
 
 namespace dostest {

@@ -1,6 +1,6 @@
 // errno to DOS: the device-failure table and the ordinary error codes, row by row.
 // SPDX-License-Identifier: MIT
-#include "platform/posix_errors.h"
+#include "hosts/posix/posix_errors.h"
 
 #include <gtest/gtest.h>
 

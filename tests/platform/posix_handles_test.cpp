@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix_dos.h"
+#include "hosts/posix/posix_dos.h"
 #include "support/temp_tree.h"
 
 namespace testsupport {

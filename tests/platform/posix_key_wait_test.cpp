@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/posix_dos.h"
+#include "hosts/posix/posix_dos.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Win32 error codes to DOS: the device-failure table and the ordinary error codes, row by
 // row.
 // SPDX-License-Identifier: MIT
-#include "platform/win32_errors.h"
+#include "hosts/win32/win32_errors.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX

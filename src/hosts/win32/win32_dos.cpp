@@ -5,7 +5,7 @@
 // and a name must convert to wide characters and back unchanged: no best-fit mapping,
 // so a look-alike name can never open another file. Wide-character calls throughout.
 // SPDX-License-Identifier: MIT
-#include "platform/win32_dos.h"
+#include "hosts/win32/win32_dos.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/win32/win32_errors.h"
 #include "platform/dos_codes.h"
 #include "platform/limits.h"
-#include "platform/win32_errors.h"
 
 namespace platform {
 namespace {

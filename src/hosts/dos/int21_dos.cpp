@@ -3,12 +3,12 @@
 // device failure, whatever the call itself returned (Fail gives carry and code 83,
 // Ignore on DOS before 3.10 gives whatever the request made of the failed access).
 // SPDX-License-Identifier: MIT
-#include "platform/int21_dos.h"
+#include "hosts/dos/int21_dos.h"
 
 #include <cstddef>
 
-#include "platform/critical_errors.h"
-#include "platform/int21.h"
+#include "hosts/dos/critical_errors.h"
+#include "hosts/dos/int21.h"
 #include "platform/limits.h"
 
 extern "C" {

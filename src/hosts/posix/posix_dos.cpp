@@ -4,7 +4,7 @@
 // drive this host does not have (status 3). Names are used exactly as written. Every call
 // on the file system goes through the system-call table (posix_syscalls.h).
 // SPDX-License-Identifier: MIT
-#include "platform/posix_dos.h"
+#include "hosts/posix/posix_dos.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,10 +21,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "hosts/posix/posix_errors.h"
+#include "hosts/posix/posix_syscalls.h"
 #include "platform/dos_codes.h"
 #include "platform/limits.h"
-#include "platform/posix_errors.h"
-#include "platform/posix_syscalls.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
 // Win32 error codes to DOS error codes and device failures.
 // SPDX-License-Identifier: MIT
-#include "platform/win32_errors.h"
+#include "hosts/win32/win32_errors.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX

@@ -1,6 +1,6 @@
 // errno to DOS error codes and device failures.
 // SPDX-License-Identifier: MIT
-#include "platform/posix_errors.h"
+#include "hosts/posix/posix_errors.h"
 
 #include <cerrno>
 
