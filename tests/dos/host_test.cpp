@@ -74,7 +74,7 @@ void ConsoleBytes(Check& t) {
   const auto handle = static_cast<std::uint16_t>(file.value);
   const std::int32_t saved = Duplicate(1);
   t.That(saved >= 0 && ForceDuplicate(handle, 1), "standard output to the file");
-  static const std::uint8_t kSent[] = {'A', ' ', 'B', 7, 13, 10, 0, 0x80, 0xFE, 0x01, 0x7F, 26};
+  static const std::uint8_t kSent[] = {'A', 9, 'B', 7, 13, 10, 0, 0x80, 0xFE, 0x01, 0x7F, 26};
   const Reply sent = dos.ConsoleOut(kSent);
   const Reply empty = dos.ConsoleOut({});
   // A hard error met at a byte ends the write there, with the device failure.
@@ -88,8 +88,7 @@ void ConsoleBytes(Check& t) {
   std::uint8_t seen[32] = {};
   const Reply read = dos.Read(handle, seen);
   dos.Close(handle);
-  static const std::uint8_t kSeen[] = {'A',  ' ',  'B',  7,    13, 10, 0,
-                                       0x80, 0xFE, 0x01, 0x7F, 26, 'Z'};
+  static const std::uint8_t kSeen[] = {'A', 9, 'B', 7, 13, 10, 0, 0x80, 0xFE, 0x01, 0x7F, 26, 'Z'};
   t.Bytes({seen, read.value}, kSeen, "bytes on standard output");
   Delete("HT\\OUT.DAT");
 }
