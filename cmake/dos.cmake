@@ -7,12 +7,12 @@ enable_language(ASM)
 add_compile_definitions(MSGSWEEP_HOST_DOS)
 
 # The start-up code and the library calls the compiler makes.
-add_library(msgsweep_dos_start OBJECT src/dos/start.S src/dos/mem.S src/dos/runtime.cpp)
+add_library(msgsweep_dos_start OBJECT src/hosts/dos/start.S src/hosts/dos/mem.S src/hosts/dos/runtime.cpp)
 target_include_directories(msgsweep_dos_start PUBLIC src)
 target_link_libraries(msgsweep_dos_start PRIVATE msgsweep_warnings)
 
 # The host: INT 21h, and the INT 24h and INT 23h handlers.
-add_library(msgsweep_dos_host OBJECT src/platform/int21_dos.cpp src/platform/int21_dos.S)
+add_library(msgsweep_dos_host OBJECT src/hosts/dos/int21_dos.cpp src/hosts/dos/int21_dos.S)
 target_include_directories(msgsweep_dos_host PUBLIC src)
 target_link_libraries(msgsweep_dos_host PRIVATE msgsweep_warnings)
 
@@ -24,7 +24,7 @@ foreach(core msgsweep_dos_dosfile msgsweep_dos_sweep)
   target_link_libraries(${core} PRIVATE msgsweep_warnings)
 endforeach()
 
-set(MSGSWEEP_DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/src/dos/com.ld)
+set(MSGSWEEP_DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/src/hosts/dos/com.ld)
 
 # A .COM program NAME.COM in the build directory from `sources`; building it prints its
 # size and its string space.
@@ -46,7 +46,7 @@ function(msgsweep_dos_program name)
   add_custom_target(${name} ALL DEPENDS ${CMAKE_BINARY_DIR}/${name}.COM)
 endfunction()
 
-msgsweep_dos_program(MSGSWEEP src/dos/main.cpp)
+msgsweep_dos_program(MSGSWEEP src/hosts/dos/main.cpp)
 target_link_libraries(MSGSWEEP.elf PRIVATE msgsweep_dos_sweep msgsweep_dos_dosfile)
 msgsweep_dos_program(DOSTEST tests/dos/main.cpp tests/dos/check.cpp tests/dos/dos_calls.cpp
                      tests/dos/host_test.cpp tests/dos/dosfile_test.cpp)

@@ -1,4 +1,4 @@
-// ConWrite: the one path to the screen; and the platform the file services stand on.
+// ConWrite: the one path to the screen.
 // SPDX-License-Identifier: MIT
 #include "dosfile/bytes.h"
 #include "dosfile/dosfile.h"
@@ -7,33 +7,8 @@
 namespace dosfile {
 namespace {
 
-platform::Dos* g_host = nullptr;
-std::uint8_t g_device_failure = 0;
-
 // 0xFF would ask the direct console service for a key instead: it goes out as a blank.
 constexpr std::uint8_t kAsksForKey = 0xFF;
-
-}  // namespace
-
-void UsePlatform(platform::Dos& dos) { g_host = &dos; }
-
-platform::Dos& Host() { return *g_host; }
-
-bool Held(const platform::Reply& reply) {
-  if (!reply.Failed()) [[likely]] {
-    return false;
-  }
-  g_device_failure = reply.device;
-  return true;
-}
-
-std::uint8_t TakeDeviceFailure() {
-  const std::uint8_t number = g_device_failure;
-  g_device_failure = 0;
-  return number;
-}
-
-namespace {
 
 // A text that holds 0xFF goes out through a buffer of its own, piece by piece. Kept out
 // of line so that its buffer is no part of the usual path's stack frame.

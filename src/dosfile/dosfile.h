@@ -24,6 +24,8 @@ using Handle = std::int16_t;
 
 /// A string's length is a 16-bit count.
 inline constexpr std::size_t kStringLengthLimit = 0xFFFF;
+/// The longest string the program builds; a longer one raises error 14.
+inline constexpr std::size_t kMaxStringLength = 32767;
 
 class StringSpace;
 
@@ -41,8 +43,9 @@ class String {
 
   std::uint16_t Length() const { return length_; }
   bool Empty() const { return length_ == 0; }
-  /// The string's bytes. Valid until the next Assign or Fill in its space, which may move
-  /// every string of the space; never null, even for an empty string.
+  /// The string's bytes. Valid until the next Assign, Fill or Scratch in its space, which
+  /// may move every string of the space, or until this string is given new contents;
+  /// never null, even for an empty string.
   std::uint8_t* Bytes() { return bytes_ != nullptr ? bytes_ : Nothing(); }
   const std::uint8_t* Bytes() const { return bytes_ != nullptr ? bytes_ : Nothing(); }
   std::uint8_t& operator[](std::size_t i) { return bytes_[i]; }
@@ -141,6 +144,10 @@ void UsePlatform(platform::Dos& dos);
 /// call, or 0; taking it clears it. The routine that met it made no further request and
 /// wrote none of its results.
 std::uint8_t TakeDeviceFailure();
+
+/// Holds the device failure of `reply`, if it is one, as a routine's own, for the
+/// caller's statement to take; true when it is, and the routine must return at once.
+bool Held(const platform::Reply& reply);
 
 // Console writer ---------------------------------------------------------------------
 

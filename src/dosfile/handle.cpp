@@ -53,7 +53,7 @@ void FOpen(const String& name, const std::int16_t& access, const std::int16_t& s
   if (!NameIntoBuffer(name, handle, status)) {
     return;
   }
-  const platform::Version version = Host().GetVersion();
+  const platform::Version version = HostVersion();
   std::uint8_t mode = static_cast<std::uint8_t>(access & 3);
   if (version.major >= 3) {
     mode = static_cast<std::uint8_t>(mode | ((share & 7) << 4));

@@ -1,4 +1,4 @@
-// What the file services share among themselves: the platform, the held device failure,
+// What the file services share among themselves (module.cpp): the platform, its version,
 // the name copy rule.
 // SPDX-License-Identifier: MIT
 #pragma once
@@ -15,9 +15,8 @@ namespace dosfile {
 /// The platform given to UsePlatform.
 platform::Dos& Host();
 
-/// Holds the device failure of `reply`, if it is one, for the caller's statement to take;
-/// true when it is, and the routine must return at once.
-bool Held(const platform::Reply& reply);
+/// The platform's DOS version, asked at the first call after UsePlatform.
+platform::Version HostVersion();
 
 /// Room for the longest path the host takes and its NUL.
 inline constexpr std::size_t kNameBufferBytes = platform::kPathLimit + 1;

@@ -10,10 +10,10 @@
 namespace dosfile {
 namespace {
 
-constexpr std::size_t kRecordBytes = 128;
-constexpr std::size_t kNameField = 13;  // 12 characters and the NUL
+constexpr std::size_t kTransferAreaBytes = 128;  // the search record and room after it
+constexpr std::size_t kNameField = 13;           // 12 characters and the NUL
 
-std::uint8_t g_record[kRecordBytes] = {};
+std::uint8_t g_record[kTransferAreaBytes] = {};
 NameBuffer g_spec = {};
 
 // Makes the record the transfer area for one request and gives the old one back after,
@@ -40,17 +40,6 @@ std::uint32_t FoundSizeValue() {
 }
 
 }  // namespace
-
-bool CopyName(const String& name, NameBuffer& buffer) {
-  const std::uint8_t* bytes = name.Bytes();
-  const std::size_t length = FindByte(bytes, name.Length(), 0);
-  if (length > Host().PathLimit() || length >= kNameBufferBytes) {
-    return false;
-  }
-  std::memcpy(buffer.bytes, bytes, length);
-  buffer.bytes[length] = 0;
-  return true;
-}
 
 void FindFirst(const String& spec, const std::int16_t& attribute, Status& status) {
   RecordAsTransferArea area;

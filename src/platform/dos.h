@@ -84,7 +84,8 @@ class Dos {
 
   /// Function 06h for every byte of `bytes`, in order: written to standard output before
   /// the call returns. An ordinary failure is dropped (`error` stays 0); only a hard
-  /// device failure is reported.
+  /// device failure is reported. `bytes` holds no 0xFF, which 06h would take as a request
+  /// to read a key: the console writer above blanks it, for every host.
   virtual Reply ConsoleOut(std::span<const std::uint8_t> bytes) = 0;
 
   /// Functions 2Fh and 1Ah: the transfer area that the find requests fill.

@@ -31,4 +31,15 @@ bool MatchesPattern(const Pattern& pattern, std::string_view name);
 /// test a search makes of every directory entry.
 bool MatchesShortName(const Pattern& pattern, std::string_view name);
 
+/// Whether `text` holds a DOS wildcard, `?` or `*`: in a host's own characters too.
+template <class Char>
+bool HasWildcard(std::basic_string_view<Char> text) {
+  for (const Char c : text) {
+    if (c == Char{'?'} || c == Char{'*'}) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace platform

@@ -11,20 +11,13 @@
 namespace platform {
 namespace {
 
-// The reserved bytes of a search record: the search it belongs to. A host may keep more
-// of its own after it (the POSIX host marks the fields it has still to fetch).
-constexpr std::size_t kRecordSearchId = 0;
+// A 16-bit word, low byte first.
+void PutWord(std::uint8_t* at, std::uint16_t value) {
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(value >> 8);
+}
 
 }  // namespace
-
-bool HasWildcard(std::string_view text) {
-  for (const char c : text) {
-    if (c == '?' || c == '*') {
-      return true;
-    }
-  }
-  return false;
-}
 
 std::uint16_t DosSearch::Begin(std::string_view pattern, std::uint16_t attribute) {
   active_ = false;
@@ -64,12 +57,17 @@ void DosSearch::Fill(std::uint8_t* record, std::string_view name, std::uint8_t a
                      PackedTime when, std::uint32_t size) const {
   std::memset(record, 0, kRecordBytes);
   std::memcpy(record + kRecordSearchId, &id_, sizeof id_);
+  PutDetails(record, attribute, when, size);
+  std::memcpy(record + kRecordName, name.data(), name.size() < 12 ? name.size() : 12);
+}
+
+void DosSearch::PutDetails(std::uint8_t* record, std::uint8_t attribute, PackedTime when,
+                           std::uint32_t size) {
   record[kRecordAttr] = attribute;
   PutWord(record + kRecordTime, when.time);
   PutWord(record + kRecordDate, when.date);
   PutWord(record + kRecordSize, static_cast<std::uint16_t>(size));
   PutWord(record + kRecordSize + 2, static_cast<std::uint16_t>(size >> 16));
-  std::memcpy(record + kRecordName, name.data(), name.size() < 12 ? name.size() : 12);
 }
 
 PackedTime DosSearch::Pack(int year, int month, int day, int hour, int minute, int second) {

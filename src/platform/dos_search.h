@@ -8,9 +8,17 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/dos.h"
 #include "platform/dos_names.h"
 
 namespace platform {
+
+/// The reserved bytes of the search record (0-20) on a host that runs the search itself:
+/// the search's identity (4 bytes), then a mark the host sets while the entry's
+/// attribute, time, date and size are still to be fetched (CompleteEntry).
+inline constexpr std::size_t kRecordSearchId = 0;
+inline constexpr std::size_t kRecordPending = 4;
+static_assert(kRecordPending < kRecordReserved);
 
 /// What a host knows of a directory entry when it offers it.
 struct Candidate {
@@ -49,6 +57,21 @@ class DosSearch {
   /// bytes, the attribute, time, date, size and name (at most 12 bytes).
   void Fill(std::uint8_t* record, std::string_view name, std::uint8_t attribute, PackedTime when,
             std::uint32_t size) const;
+  /// Writes the entry's attribute, time, date and size into the record: the one writer of
+  /// those fields, at the fill and when a host fetches them later.
+  static void PutDetails(std::uint8_t* record, std::uint8_t attribute, PackedTime when,
+                         std::uint32_t size);
+
+  /// FindNext of a host that runs the search itself: `scan` (the host's, taking the
+  /// record) finds the next entry of the search `record` belongs to; 18 when it belongs
+  /// to none, or to one that has ended.
+  template <class Scan>
+  Reply Next(std::uint8_t* record, Scan scan) const {
+    if (!Owns(record)) {
+      return ErrorCode(18);  // no search in progress, or it has ended
+    }
+    return scan(record);
+  }
 
   /// Packs a local time for the record: before 1980 reads as 1980-01-01 00:00:00, after
   /// 2107 as 2107-12-31 23:59:58. `year` in full, `month` 1-12, `second` 0-59.
@@ -64,14 +87,5 @@ class DosSearch {
   std::uint32_t id_ = 0;
   bool active_ = false;
 };
-
-/// Writes a 16-bit word low byte first.
-inline void PutWord(std::uint8_t* at, std::uint16_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-/// Whether `text` holds a DOS wildcard.
-bool HasWildcard(std::string_view text);
 
 }  // namespace platform

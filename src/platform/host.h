@@ -3,9 +3,9 @@
 #pragma once
 
 #if defined(_WIN32)
-#include "platform/win32_dos.h"
+#include "hosts/win32/win32_dos.h"
 #else
-#include "platform/posix_dos.h"
+#include "hosts/posix/posix_dos.h"
 #endif
 
 namespace platform {

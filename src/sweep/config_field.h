@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <span>
 
+#include "dosfile/dosfile.h"
+
 namespace sweep {
 
-/// The longest string the program builds; a longer one raises error 14.
-inline constexpr std::size_t kMaxStringLength = 32767;
+using dosfile::kMaxStringLength;
 
 class ConfigField {
  public:

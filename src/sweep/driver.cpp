@@ -13,30 +13,11 @@ constexpr std::uint8_t kConfigName[] = "MSGSWEEP.CFG";
 // Step 2: opening the configuration file by its bare name, for reading.
 void OpenConfig(SweepState& s) {
   const platform::Reply reply = s.dos.Open(kConfigName, 0);
-  if (reply.Failed()) {
-    Raise(s, reply.device);
+  if (ConfigFailed(s, reply, ConfigRequest::kOpen)) {
     return;
   }
-  switch (reply.error) {
-    case 0:
-      s.ConfigHandle = static_cast<std::uint16_t>(reply.value);
-      s.ConfigOpen = true;
-      return;
-    case 3:
-      Raise(s, 76);
-      return;
-    case 5:
-    case 8:  // no memory for the open: a refusal, never taken for a missing file
-      Raise(s, 75);
-      return;
-    case 32:  // sharing violation
-    case 33:  // lock violation
-      Raise(s, 70);
-      return;
-    default:
-      Raise(s, 53);
-      return;
-  }
+  s.ConfigHandle = static_cast<std::uint16_t>(reply.value);
+  s.ConfigOpen = true;
 }
 
 // Step 3: the first field, read only as far as its end. It is collected in the free part
@@ -47,16 +28,7 @@ void ReadConfig(SweepState& s) {
   ConfigField::Step step = ConfigField::Step::kMore;
   while (step == ConfigField::Step::kMore) {
     const platform::Reply reply = s.dos.Read(s.ConfigHandle, chunk);
-    if (reply.Failed()) {
-      Raise(s, reply.device);
-      return;
-    }
-    if (reply.error == 32 || reply.error == 33) {
-      Raise(s, 70);
-      return;
-    }
-    if (reply.error != 0) {
-      Raise(s, 75);
+    if (ConfigFailed(s, reply, ConfigRequest::kRead)) {
       return;
     }
     if (reply.value == 0) {
@@ -66,8 +38,7 @@ void ReadConfig(SweepState& s) {
       step = field.Take(chunk[i]);
     }
   }
-  if (step == ConfigField::Step::kTooLong) {
-    Raise(s, 14);
+  if (!Built(s, step != ConfigField::Step::kTooLong)) {
     return;
   }
   std::size_t first = 0;
@@ -76,18 +47,14 @@ void ReadConfig(SweepState& s) {
     Raise(s, error);
     return;
   }
-  if (!s.Strings.Commit(s.MailDir, first, length)) {
-    Raise(s, 14);
-  }
+  Built(s, s.Strings.Commit(s.MailDir, first, length));
 }
 
 // Step 4.
 void CloseConfig(SweepState& s) {
   s.ConfigOpen = false;
-  const platform::Reply reply = s.dos.Close(s.ConfigHandle);
-  if (reply.Failed()) {
-    Raise(s, reply.device);
-  }
+  // Only a device failure counts: the file was only read.
+  dosfile::Held(s.dos.Close(s.ConfigHandle));
 }
 
 // Steps 2 to 5.
@@ -138,15 +105,11 @@ void SweepDirectory(SweepState& s) {
   if (Leaving(s)) {
     return;
   }
-  if (!s.Strings.Fill(s.EntryName, 12, ' ')) {
-    Raise(s, 14);
-  }
+  Built(s, s.Strings.Fill(s.EntryName, 12, ' '));
   if (Leaving(s)) {
     return;
   }
-  if (!s.Strings.Fill(s.HeaderBuffer, 190, ' ')) {
-    Raise(s, 14);
-  }
+  Built(s, s.Strings.Fill(s.HeaderBuffer, 190, ' '));
   if (Leaving(s)) {
     return;
   }
@@ -202,23 +165,53 @@ constexpr std::uint8_t kKeyPrompt[] = "\r\nHit any key to return to system";
 constexpr std::uint8_t kCrLf[] = "\r\n";
 constexpr std::uint8_t kOldDos[] = "\r\nRequires DOS 2.10 or later\r\n";
 
-// Step 16: writes nothing and cannot fail; a device failure here has nowhere to go.
+// Step 16: reports nothing; a failure here has nowhere to go.
 void Finish(SweepState& s) {
   At(s, kLineFinish);
   if (s.ConfigOpen) {
     s.ConfigOpen = false;
-    s.dos.Close(s.ConfigHandle);
+    Unreported(s.dos.Close(s.ConfigHandle), Why::kRunEnding);
   }
   if (s.Trap.fatal && s.dos.ConsoleIsInteractive()) {
     dosfile::ConWriteBytes({kKeyPrompt, sizeof kKeyPrompt - 1});
-    if (dosfile::TakeDeviceFailure() == 0) {
+    const std::uint8_t prompt_failure = dosfile::TakeDeviceFailure();
+    Unreported(prompt_failure, Why::kRunEnding);
+    if (prompt_failure == 0) {  // no key is waited for behind a prompt nobody saw
       s.dos.WaitForKey();
       dosfile::ConWriteBytes({kCrLf, sizeof kCrLf - 1});
     }
   }
-  dosfile::TakeDeviceFailure();
+  Unreported(dosfile::TakeDeviceFailure(), Why::kRunEnding);
   s.dos.SetBreak(s.BreakWasOn);
   s.dos.EndProcess(0);
+}
+
+void Run(SweepState& s) {
+  const platform::Version version = s.dos.GetVersion();
+  if (version.major < 2) {
+    s.dos.EndProcess(0);
+    return;
+  }
+  if (version.major == 2 && version.minor < 10) {
+    dosfile::ConWriteBytes({kOldDos, sizeof kOldDos - 1});
+    Unreported(dosfile::TakeDeviceFailure(), Why::kBeforeTheTrap);
+    s.dos.EndProcess(0);
+    return;
+  }
+  s.BreakWasOn = s.dos.GetBreak();
+  s.dos.SetBreak(false);
+
+  At(s, kLineInstall);
+
+  Configure(s);
+  // Error 53 resumes at the banner step; every other failure at the finish step.
+  bool banner = s.Trap.resume != Resume::kFinish;
+  while (banner) {
+    s.Trap.resume = Resume::kNone;
+    SweepDirectory(s);
+    banner = Leaving(s) && s.Trap.resume == Resume::kBanner;
+  }
+  Finish(s);
 }
 
 }  // namespace
@@ -249,35 +242,6 @@ void Show(SweepState& s, Line line, std::initializer_list<dosfile::Piece> pieces
   } else {
     PrintText(s);
   }
-}
-
-void Run(SweepState& s) {
-  const platform::Version version = s.dos.GetVersion();
-  if (version.major < 2) {
-    s.dos.EndProcess(0);
-    return;
-  }
-  if (version.major == 2 && version.minor < 10) {
-    dosfile::ConWriteBytes({kOldDos, sizeof kOldDos - 1});
-    dosfile::TakeDeviceFailure();
-    s.dos.EndProcess(0);
-    return;
-  }
-  s.BreakWasOn = s.dos.GetBreak();
-  s.dos.SetBreak(false);
-
-  At(s, kLineInstall);
-  s.Trap.installed = true;
-
-  Configure(s);
-  // Error 53 resumes at the banner step; every other failure at the finish step.
-  bool banner = s.Trap.resume != Resume::kFinish;
-  while (banner) {
-    s.Trap.resume = Resume::kNone;
-    SweepDirectory(s);
-    banner = Leaving(s) && s.Trap.resume == Resume::kBanner;
-  }
-  Finish(s);
 }
 
 void Run(platform::Dos& dos, std::span<std::uint8_t> string_area) {

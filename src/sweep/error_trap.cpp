@@ -1,7 +1,6 @@
 // ErrorTrap: the one failure handler of the run, its report and the fatal report; and
 // the way a failure reaches it.
 // SPDX-License-Identifier: MIT
-#include "sweep/config_field.h"
 #include "sweep/sweep.h"
 
 namespace sweep {
@@ -110,10 +109,44 @@ bool Leaving(SweepState& s) {
   return s.Trap.resume != Resume::kNone;
 }
 
-void Set(SweepState& s, String& target, std::initializer_list<dosfile::Piece> pieces) {
-  if (!s.Strings.Assign(target, pieces, kMaxStringLength)) [[unlikely]] {
+bool Built(SweepState& s, bool fits) {
+  if (!fits) [[unlikely]] {
     Raise(s, 14);  // out of string space
   }
+  return fits;
+}
+
+void Set(SweepState& s, String& target, std::initializer_list<dosfile::Piece> pieces) {
+  Built(s, s.Strings.Assign(target, pieces, dosfile::kMaxStringLength));
+}
+
+std::uint8_t ConfigError(std::uint16_t code, ConfigRequest request) {
+  if (code == 32 || code == 33) {
+    return 70;  // a sharing or lock violation
+  }
+  if (request == ConfigRequest::kRead) {
+    return 75;
+  }
+  switch (code) {
+    case 3:
+      return 76;
+    case 5:
+    case 8:  // no memory for the open: a refusal, never taken for a missing file
+      return 75;
+    default:
+      return 53;
+  }
+}
+
+bool ConfigFailed(SweepState& s, const platform::Reply& reply, ConfigRequest request) {
+  if (dosfile::Held(reply)) {
+    return true;  // the statement's Leaving raises it
+  }
+  if (reply.error == 0) {
+    return false;
+  }
+  Raise(s, ConfigError(reply.error, request));
+  return true;
 }
 
 void ErrorTrap(SweepState& s, std::uint8_t number) {
@@ -128,7 +161,7 @@ void ErrorTrap(SweepState& s, std::uint8_t number) {
     s.Strings.Clear(s.MailDir);
     if (s.ConfigOpen) {
       s.ConfigOpen = false;
-      s.dos.Close(s.ConfigHandle);
+      Unreported(s.dos.Close(s.ConfigHandle), Why::kFallingBack);
     }
     Resumed(s);
     s.Trap.resume = Resume::kBanner;
@@ -182,7 +215,7 @@ void FatalReport(SweepState& s, std::uint8_t number, std::uint16_t line) {
   Append(report, sizeof report, at, {address, sizeof address});
   Append(report, sizeof report, at, kCrLf);
   dosfile::ConWriteBytes({reinterpret_cast<const std::uint8_t*>(report), at});
-  dosfile::TakeDeviceFailure();  // the fatal path cannot report further
+  Unreported(dosfile::TakeDeviceFailure(), Why::kFatalReport);
 }
 
 }  // namespace sweep

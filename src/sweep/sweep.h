@@ -25,7 +25,6 @@ inline constexpr std::string_view kBannerText = "MSGSWEEP 1.0 (c) the msgsweep a
 /// `dosfile::UsePlatform` must have been given the same platform; `string_area` is the
 /// string space of the run.
 void Run(platform::Dos& dos, std::span<std::uint8_t> string_area);
-void Run(SweepState& s);
 
 /// Writes MsgText followed by CR LF with one ConWrite.
 void PrintLine(SweepState& s);
@@ -59,9 +58,38 @@ inline void At(SweepState& s, Line line) { s.CurrentLine = line; }
 /// case the caller returns at once.
 [[nodiscard]] bool Leaving(SweepState& s);
 
+/// Every string build of the sweep ends here: `fits` is what the build returned, and
+/// false raises error 14. Returns `fits`.
+bool Built(SweepState& s, bool fits);
+
 /// Makes `target` the pieces joined; error 14 when the string would pass 32767 bytes or
 /// the string space has no room for it.
 void Set(SweepState& s, String& target, std::initializer_list<dosfile::Piece> pieces);
+
+/// The configuration file's requests, which the sweep makes over the platform itself.
+enum class ConfigRequest : std::uint8_t { kOpen, kRead };
+
+/// The run-time error a DOS code in the reply to a configuration request becomes: 70 for
+/// a sharing or lock violation; at the open 76 for a missing path, 75 for a refusal and 53
+/// for the rest; at the read 75.
+std::uint8_t ConfigError(std::uint16_t code, ConfigRequest request);
+
+/// Whether a configuration request failed: a device failure is held as the file services
+/// hold theirs, for the statement's `Leaving` to raise; a DOS code raises its error.
+bool ConfigFailed(SweepState& s, const platform::Reply& reply, ConfigRequest request);
+
+/// Why a failure is dropped where it arises.
+enum class Why : std::uint8_t {
+  kBeforeTheTrap,  // the old-DOS notice: the trap is not there yet, and the run ends
+  kFallingBack,    // the trap's 53 closes a file only read: its close has nothing to add
+  kFatalReport,    // the fatal report is the last word: nothing can report on it
+  kRunEnding,      // the finish: the run has no statement left to fail
+};
+
+/// Drops a failure that cannot be reported, saying why: every failure the sweep does not
+/// hand to the trap passes here.
+inline void Unreported(std::uint8_t /*failure*/, Why /*why*/) {}
+inline void Unreported(const platform::Reply& /*reply*/, Why /*why*/) {}
 
 /// The trap itself: skips (13), falls back to the current directory (53), or writes the
 /// report and ends the run (any other number).

@@ -28,7 +28,6 @@ enum Line : std::uint16_t {
 enum class Resume : std::uint8_t { kNone, kBanner, kFinish };
 
 struct TrapState {
-  bool installed = false;
   bool handling = false;   // from the moment a failure is taken until the resume
   std::int16_t error = 0;  // 0 while no failure is pending
   std::uint16_t error_line = 0;

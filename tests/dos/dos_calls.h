@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/int21.h"
+#include "hosts/dos/int21.h"
 
 namespace dostest {
 

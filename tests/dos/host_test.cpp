@@ -10,7 +10,7 @@
 #include "cases.h"
 #include "check.h"
 #include "dos_calls.h"
-#include "platform/critical_errors.h"
+#include "hosts/dos/critical_errors.h"
 #include "platform/limits.h"
 
 namespace dostest {
@@ -56,8 +56,8 @@ void Version(Check& t) {
   t.Equal(v.minor, g_options.version.minor, "minor version");
 }
 
-// 06h writes every byte as given, 0xFF as a blank: seen through standard output moved to
-// a file for the call.
+// 06h writes every byte as given (0xFF never reaches it: the console writer blanks it,
+// dosfile_test.cpp): seen through standard output moved to a file for the call.
 void ConsoleBytes(Check& t) {
   platform::Dos& dos = t.dos();
   const Reply file = dos.Create(Name("HT\\OUT.DAT"), 0);
@@ -67,7 +67,7 @@ void ConsoleBytes(Check& t) {
   const auto handle = static_cast<std::uint16_t>(file.value);
   const std::int32_t saved = Duplicate(1);
   t.That(saved >= 0 && ForceDuplicate(handle, 1), "standard output to the file");
-  static const std::uint8_t kSent[] = {'A', 0xFF, 'B', 7, 13, 10, 0, 0x80, 0xFE, 0xFF, 0xFF, 26};
+  static const std::uint8_t kSent[] = {'A', 9, 'B', 7, 13, 10, 0, 0x80, 0xFE, 0x01, 0x7F, 26};
   const Reply sent = dos.ConsoleOut(kSent);
   const Reply empty = dos.ConsoleOut({});
   // A hard error met at a byte ends the write there, with the device failure.
@@ -81,7 +81,7 @@ void ConsoleBytes(Check& t) {
   std::uint8_t seen[32] = {};
   const Reply read = dos.Read(handle, seen);
   dos.Close(handle);
-  static const std::uint8_t kSeen[] = {'A', ' ', 'B', 7, 13, 10, 0, 0x80, 0xFE, ' ', ' ', 26, 'Z'};
+  static const std::uint8_t kSeen[] = {'A', 9, 'B', 7, 13, 10, 0, 0x80, 0xFE, 0x01, 0x7F, 26, 'Z'};
   t.Bytes({seen, read.value}, kSeen, "bytes on standard output");
   Delete("HT\\OUT.DAT");
 }

@@ -6,9 +6,9 @@
 
 #include "cases.h"
 #include "check.h"
-#include "dos/start.h"
 #include "dos_calls.h"
-#include "platform/int21_dos.h"
+#include "hosts/dos/int21_dos.h"
+#include "hosts/dos/start.h"
 
 namespace {
 

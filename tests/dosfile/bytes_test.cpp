@@ -1,4 +1,4 @@
-// The word-at-a-time byte search against the plain loop it replaces.
+// The byte search against the plain loop it is: every length, every place.
 // SPDX-License-Identifier: MIT
 #include "dosfile/bytes.h"
 

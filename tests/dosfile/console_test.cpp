@@ -16,7 +16,7 @@
 #include "dosfile/dosfile.h"
 #include "platform/host.h"
 #ifndef _WIN32
-#include "platform/posix_dos.h"
+#include "hosts/posix/posix_dos.h"
 #endif
 #include "support/case_name.h"
 #include "support/faulty_dos.h"

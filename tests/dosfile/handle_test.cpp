@@ -170,7 +170,7 @@ TEST_F(HandleTest, EmptyNameGivesTwoAndLeavesHandleAlone) {
 }
 
 // The mode byte that reaches the platform: access AND 3, and from DOS 3 on the sharing
-// mode (share AND 7) in bits 4-6. The version is asked on every call.
+// mode (share AND 7) in bits 4-6. Each case is a run of its own on a DOS of its own.
 TEST_F(HandleTest, ModeByteCarriesAccessAndSharing) {
   struct Case {
     std::int16_t access;
@@ -186,7 +186,7 @@ TEST_F(HandleTest, ModeByteCarriesAccessAndSharing) {
       {0, 4, 3, 0, 0x40},      // DOS 3.00 knows sharing
       {1, 1, 3, 30, 0x11},     // deny all, write only
       {2, 12, 2, 10, 2},       // DOS 2 does not: the share bits are dropped
-      {0, 4, 2, 11, 0},        // the version is asked again each time
+      {0, 4, 2, 11, 0},        // the next run asks the version again
       {-2, -1, 5, 0, 0x72},    // bits 2, 3 and 7 stay clear
       {0x102, 8, 4, 0, 0x02},  // high bits of both ignored
   };
@@ -195,6 +195,7 @@ TEST_F(HandleTest, ModeByteCarriesAccessAndSharing) {
     SCOPED_TRACE(::testing::Message() << "access " << c.access << " share " << c.share << " DOS "
                                       << int{c.major} << "." << int{c.minor});
     dos.SetVersion(c.major, c.minor);
+    dosfile::UsePlatform(dos);
     Handle handle = 99;
     Status status = 99;
     dosfile::FOpen(Str("file"sv), c.access, c.share, handle, status);
@@ -203,6 +204,19 @@ TEST_F(HandleTest, ModeByteCarriesAccessAndSharing) {
     EXPECT_EQ(dos.LogOf(Kind::kOpen).back(), "Open file mode " + std::to_string(c.mode));
     dosfile::FClose(handle);
   }
+}
+
+// The version is asked at the first open of a run, and not again.
+TEST_F(HandleTest, VersionIsAskedOncePerRun) {
+  tree.Write("file", "file bytes");
+  for (int i = 0; i < 3; ++i) {
+    Handle handle = 99;
+    Status status = 99;
+    dosfile::FOpen(Str("file"sv), 0, 0, handle, status);
+    EXPECT_EQ(status, 0);
+    dosfile::FClose(handle);
+  }
+  EXPECT_EQ(dos.LogOf(Kind::kOther), std::vector<std::string>{"GetVersion"});
 }
 
 // Sharing modes reach the platform but are not enforced on this host.

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "dosfile/dosfile.h"
-#include "platform/posix_dos.h"
+#include "hosts/posix/posix_dos.h"
 #include "support/faulty_dos.h"
 #include "support/syscall_table.h"
 #include "support/temp_tree.h"

@@ -1,6 +1,6 @@
 // The INT 24h critical-error codes to device failures, row by row, every code DOS can give.
 // SPDX-License-Identifier: MIT
-#include "platform/critical_errors.h"
+#include "hosts/dos/critical_errors.h"
 
 #include <gtest/gtest.h>
 

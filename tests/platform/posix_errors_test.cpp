@@ -1,6 +1,6 @@
 // errno to DOS: the device-failure table and the ordinary error codes, row by row.
 // SPDX-License-Identifier: MIT
-#include "platform/posix_errors.h"
+#include "hosts/posix/posix_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +112,75 @@ TEST(CloseFailureNumberTest, Table) {
     SCOPED_TRACE(std::strerror(row.err));
     EXPECT_EQ(CloseFailureNumber(row.err, false), row.after_no_write);
     EXPECT_EQ(CloseFailureNumber(row.err, true), row.after_write);
+  }
+}
+
+TEST(OpenFailureCheckTest, Table) {
+  struct Row {
+    int err;
+    OpenCheck check;
+  };
+  const Row kRows[] = {
+      {ENOENT, OpenCheck::kParent}, {ELOOP, OpenCheck::kLink},  {ENOTDIR, OpenCheck::kNone},
+      {EACCES, OpenCheck::kNone},   {EMFILE, OpenCheck::kNone}, {ENAMETOOLONG, OpenCheck::kNone},
+      {EIO, OpenCheck::kNone},      {0, OpenCheck::kNone},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(std::strerror(row.err));
+    EXPECT_EQ(OpenFailureCheck(row.err), row.check);
+  }
+}
+
+// Each row: the errno, then the reply's DOS code and device failure.
+struct ReplyRow {
+  int err;
+  std::uint16_t code;
+  std::uint8_t device;
+};
+
+TEST(SearchOpenFailureTest, Table) {
+  const ReplyRow kRows[] = {
+      {EACCES, 5, 0}, {EPERM, 5, 0},   {EMFILE, 4, 0},     {ENFILE, 4, 0},
+      {ENOENT, 3, 0}, {ENOTDIR, 3, 0}, {ELOOP, 3, 0},      {ENAMETOOLONG, 3, 0},
+      {ENOMEM, 3, 0}, {EIO, 0, 57},    {ENOMEDIUM, 0, 71}, {EMEDIUMTYPE, 0, 72},
+      {ENXIO, 0, 68}, {EROFS, 3, 0},
+  };
+  for (const ReplyRow& row : kRows) {
+    SCOPED_TRACE(std::strerror(row.err));
+    const Reply reply = SearchOpenFailure(row.err);
+    EXPECT_EQ(reply.error, row.code);
+    EXPECT_EQ(reply.device, row.device);
+  }
+}
+
+TEST(ListingEndTest, Table) {
+  const ReplyRow kRows[] = {
+      {0, 18, 0},           {ENOENT, 18, 0}, {EIO, 0, 57},     {ENOMEDIUM, 0, 71}, {ENXIO, 0, 68},
+      {EMEDIUMTYPE, 0, 72}, {EACCES, 0, 57}, {ENOTDIR, 0, 57}, {EINVAL, 0, 57},
+  };
+  for (const ReplyRow& row : kRows) {
+    SCOPED_TRACE(std::strerror(row.err));
+    const Reply reply = ListingEnd(row.err);
+    EXPECT_EQ(reply.error, row.code);
+    EXPECT_EQ(reply.device, row.device);
+  }
+}
+
+TEST(DiskFullTest, Table) {
+  struct Row {
+    int err;
+    bool full;    // DiskFull: the end of a file cannot be set
+    bool short_;  // EndsWriteShort: a write stops with a short count
+  };
+  const Row kRows[] = {
+      {ENOSPC, true, true},   {EDQUOT, true, true},  {EFBIG, true, true},    {EPIPE, false, true},
+      {EIO, false, false},    {EROFS, false, false}, {EACCES, false, false}, {EINTR, false, false},
+      {EAGAIN, false, false}, {0, false, false},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(std::strerror(row.err));
+    EXPECT_EQ(DiskFull(row.err), row.full);
+    EXPECT_EQ(EndsWriteShort(row.err), row.short_);
   }
 }
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix_dos.h"
+#include "hosts/posix/posix_dos.h"
 #include "support/syscall_table.h"
 #include "support/temp_tree.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/posix_dos.h"
+#include "hosts/posix/posix_dos.h"
 #include "support/syscall_table.h"
 #include "support/temp_tree.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix_dos.h"
+#include "hosts/posix/posix_dos.h"
 #include "support/case_name.h"
 
 namespace {

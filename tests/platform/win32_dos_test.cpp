@@ -2,7 +2,7 @@
 // read-only attribute, share modes and locked ranges, names through the OEM code page,
 // the search's own 8.3 matching, time stamps and the console handle.
 // SPDX-License-Identifier: MIT
-#include "platform/win32_dos.h"
+#include "hosts/win32/win32_dos.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX

@@ -1,7 +1,7 @@
 // Win32 error codes to DOS: the device-failure table and the ordinary error codes, row by
 // row.
 // SPDX-License-Identifier: MIT
-#include "platform/win32_errors.h"
+#include "hosts/win32/win32_errors.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -95,6 +95,28 @@ TEST(Win32DosErrorCodeTest, Table) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message() << "Win32 error " << row.err);
     EXPECT_EQ(DosErrorCode(row.err), row.code);
+  }
+}
+
+TEST(Win32SearchOpenFailureTest, Table) {
+  struct Row {
+    DWORD err;
+    std::uint16_t code;
+    std::uint8_t device;
+  };
+  const Row kRows[] = {
+      {ERROR_FILE_NOT_FOUND, 18, 0},   {ERROR_NO_MORE_FILES, 18, 0},
+      {ERROR_PATH_NOT_FOUND, 3, 0},    {ERROR_ACCESS_DENIED, 5, 0},
+      {ERROR_INVALID_NAME, 3, 0},      {ERROR_SHARING_VIOLATION, 32, 0},
+      {ERROR_INVALID_PARAMETER, 5, 0}, {ERROR_NOT_READY, 0, 71},
+      {ERROR_WRITE_PROTECT, 0, 70},    {ERROR_GEN_FAILURE, 0, 57},
+      {ERROR_BAD_UNIT, 0, 68},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(testing::Message() << "Win32 error " << row.err);
+    const Reply reply = SearchOpenFailure(row.err);
+    EXPECT_EQ(reply.error, row.code);
+    EXPECT_EQ(reply.device, row.device);
   }
 }
 

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "platform/posix_syscalls.h"
+#include "hosts/posix/posix_syscalls.h"
 
 namespace testsupport {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/posix_syscalls.h"
+#include "hosts/posix/posix_syscalls.h"
 #include "sweep/sweep_fixture.h"
 
 namespace testsupport {

@@ -5,7 +5,7 @@
 // and a name must convert to wide characters and back unchanged: no best-fit mapping,
 // so a look-alike name can never open another file. Wide-character calls throughout.
 // SPDX-License-Identifier: MIT
-#include "platform/win32_dos.h"
+#include "hosts/win32/win32_dos.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -17,10 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/win32/win32_errors.h"
 #include "platform/dos_codes.h"
-#include "platform/host.h"
 #include "platform/limits.h"
-#include "platform/win32_errors.h"
 
 namespace platform {
 namespace {
@@ -97,8 +96,6 @@ bool HostPath(const std::uint8_t* asciiz, std::wstring& path) {
   const DWORD full = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);  // with its NUL
   return full != 0 && full <= MAX_PATH;
 }
-
-bool HasWideWildcard(std::wstring_view text) { return text.find_first_of(L"?*") != text.npos; }
 
 bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
@@ -272,18 +269,18 @@ Reply Win32Dos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
   if (!HostPath(spec, path)) {
     return ErrorCode(kPathNotFound);
   }
-  if (IsVolumeLabelSearch(attribute)) {
-    return ErrorCode(kNoMoreFiles);  // a volume-label search: the label is no entry of a folder
-  }
   const std::size_t folder_length = FolderLength(path);
   const std::wstring folder = path.substr(0, folder_length);
   std::string name_part;
-  if (HasWideWildcard(folder) ||
-      !NameFromWide(std::wstring_view(path).substr(folder_length), name_part)) {
-    return ErrorCode(kPathNotFound);
-  }
+  const bool named = !HasWildcard(std::wstring_view(folder)) &&
+                     NameFromWide(std::wstring_view(path).substr(folder_length), name_part);
+  // A volume-label search answers first: the label is no entry of a folder.
   if (const std::uint16_t error = search_.Begin(name_part, attribute); error != 0) {
     return ErrorCode(error);
+  }
+  if (!named) {
+    search_.End();
+    return ErrorCode(kPathNotFound);
   }
   auto* data = reinterpret_cast<WIN32_FIND_DATAW*>(find_data_);
   const std::wstring everything = folder + L"*";
@@ -291,15 +288,7 @@ Reply Win32Dos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) {
     search_.End();
-    const DWORD err = ::GetLastError();
-    if (const std::uint8_t number = win32::DeviceFailureNumber(err, Request::kSearch);
-        number != 0) {
-      return DeviceFailure(number);
-    }
-    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_NO_MORE_FILES) {
-      return ErrorCode(kNoMoreFiles);  // a folder without entries: a drive's empty root
-    }
-    return ErrorCode(DosErrorCode(err));
+    return win32::SearchOpenFailure(::GetLastError());
   }
   find_ = find;
   have_data_ = true;
@@ -307,10 +296,7 @@ Reply Win32Dos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
 }
 
 Reply Win32Dos::FindNext() {
-  if (!search_.Owns(transfer_area_)) {
-    return ErrorCode(kNoMoreFiles);  // no search in progress, or it has ended
-  }
-  return Scan(transfer_area_);
+  return search_.Next(transfer_area_, [this](std::uint8_t* record) { return Scan(record); });
 }
 
 // Takes entries until one passes the name conversion, the 8.3 test, the pattern and the
@@ -411,7 +397,7 @@ void Win32Dos::EndProcess(std::uint8_t code) { ::ExitProcess(code); }
 
 // What an open and a create share: the host path for `name` and a free handle.
 Reply Win32Dos::PrepareOpen(const std::uint8_t* name, std::wstring& path, std::uint16_t& handle) {
-  if (!HostPath(name, path) || HasWideWildcard(path)) {
+  if (!HostPath(name, path) || HasWildcard(std::wstring_view(path))) {
     return ErrorCode(kPathNotFound);
   }
   return handles_.Reserve(handle);

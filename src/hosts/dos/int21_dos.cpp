@@ -3,12 +3,12 @@
 // device failure, whatever the call itself returned (Fail gives carry and code 83,
 // Ignore on DOS before 3.10 gives whatever the request made of the failed access).
 // SPDX-License-Identifier: MIT
-#include "platform/int21_dos.h"
+#include "hosts/dos/int21_dos.h"
 
 #include <cstddef>
 
-#include "platform/critical_errors.h"
-#include "platform/int21.h"
+#include "hosts/dos/critical_errors.h"
+#include "hosts/dos/int21.h"
 #include "platform/limits.h"
 
 extern "C" {
@@ -101,8 +101,7 @@ Int21Dos::Int21Dos() : version_(GetVersion()) {
 
 Reply Int21Dos::ConsoleOut(std::span<const std::uint8_t> bytes) {
   for (const std::uint8_t byte : bytes) {
-    const std::uint8_t out = byte == 0xFF ? std::uint8_t{' '} : byte;
-    Registers r{.ax = Function(0x06), .dx = out};
+    Registers r{.ax = Function(0x06), .dx = byte};
     int21::Call(r);
     if (const std::uint8_t device = TakeDeviceFailure(); device != 0) {
       return DeviceFailure(device);

@@ -36,4 +36,28 @@ std::uint8_t CloseFailureNumber(int err, bool after_write);
 /// The reply for a request that failed with `err`: its device failure, or its DOS code.
 Reply FailureReply(int err, Request request);
 
+/// What an ordinary failure `err` of an open or create still needs before it is a DOS
+/// code: kNone, none (DosErrorCode); kParent, ENOENT, a look at the directory that would
+/// hold the name (2 when it is one, else 3); kLink, ELOOP, a look at the name itself
+/// (O_NOFOLLOW met a link as the last name, 5, or a loop further up, 3).
+enum class OpenCheck : std::uint8_t { kNone, kParent, kLink };
+OpenCheck OpenFailureCheck(int err);
+
+/// The reply for a failed open of a search's directory: its device failure; 5 for
+/// EACCES and EPERM, 4 for EMFILE and ENFILE; 3 for the rest (missing, not a directory,
+/// a loop, too long).
+Reply SearchOpenFailure(int err);
+
+/// The reply for a directory read that ended with `err` (0 for the end of the listing):
+/// no more files (18) at the end and for ENOENT (the directory was removed while it was
+/// read, and no entry is left); else its device failure, 57 for one that has none.
+Reply ListingEnd(int err);
+
+/// Whether `err` of a write or of setting a file's end means the disk is full: ENOSPC,
+/// EDQUOT or EFBIG (a file-size limit).
+bool DiskFull(int err);
+/// Whether `err` of a write ends it with a short count: the disk is full, or the pipe
+/// it writes to is closed (EPIPE).
+bool EndsWriteShort(int err);
+
 }  // namespace platform

@@ -4,14 +4,13 @@
 // drive this host does not have (status 3). Names are used exactly as written. Every call
 // on the file system goes through the system-call table (posix_syscalls.h).
 // SPDX-License-Identifier: MIT
-#include "platform/posix_dos.h"
+#include "hosts/posix/posix_dos.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
@@ -23,20 +22,15 @@
 #include <cstring>
 #include <string_view>
 
+#include "hosts/posix/posix_errors.h"
+#include "hosts/posix/posix_syscalls.h"
 #include "platform/dos_codes.h"
-#include "platform/host.h"
 #include "platform/limits.h"
-#include "platform/posix_errors.h"
-#include "platform/posix_syscalls.h"
 
 namespace platform {
 namespace {
 
 static_assert(kPathLimit == PATH_MAX - 1);
-
-// The reserved bytes of a search record after the search's identity (bytes 0-3): whether
-// the entry's attribute, time, date and size are still to be fetched.
-constexpr std::size_t kRecordPending = 4;
 
 const PosixSyscalls kReal = {
     [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
@@ -48,38 +42,26 @@ const PosixSyscalls kReal = {
     ::pread,
     ::write,
     ::pwrite,
-#if defined(__x86_64__) && defined(SYS_fstat)
-    // The status query by descriptor alone (its structure is struct stat on x86-64):
-    // glibc's fstat asks for the status of an empty path relative to the descriptor,
-    // which the kernel has first to fetch and check.
-    [](int fd, struct stat* st) { return static_cast<int>(::syscall(SYS_fstat, fd, st)); },
-#else
     ::fstat,
-#endif
     ::fstatat,
     ::ftruncate,
     ::lseek,
-    // Through the generic system-call entry: glibc's wrapper sits in a stretch of the
-    // library that nothing else here touches, and every stretch touched adds to the peak.
-    [](int fd, void* buffer, size_t count) {
-      return static_cast<ssize_t>(::syscall(SYS_getdents64, fd, buffer, count));
-    },
+    ::getdents64,
     [](struct pollfd* fds, unsigned long count, int timeout) {
       return ::poll(fds, static_cast<nfds_t>(count), timeout);
     },
 };
 PosixSyscalls g_syscalls = kReal;
 
-PosixSyscalls& Sys() { return g_syscalls; }
-
 // A host path: the DOS name with '/' for every backslash, NUL-terminated; with the
-// length of its directory part (through its last separator, 0 for none) and whether it
-// holds a wildcard, both noted as it is converted.
+// length of its directory part (through its last separator, 0 for none), noted as it is
+// converted.
 struct Path {
   char bytes[kPathLimit + 1];
   std::size_t length = 0;
   std::size_t directory = 0;
-  bool wildcard = false;
+
+  std::string_view View() const { return {bytes, length}; }
 };
 
 bool HasDriveLetter(const std::uint8_t* name) {
@@ -87,58 +69,28 @@ bool HasDriveLetter(const std::uint8_t* name) {
   return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && name[1] == ':';
 }
 
-// What the conversion has to notice of a byte of a name.
-enum PathByte : std::uint8_t { kPlainByte, kEndByte, kSeparatorByte, kWildcardByte };
-struct PathBytes {
-  PathByte kind[256] = {};
-  constexpr PathBytes() {
-    kind[0] = kEndByte;
-    kind[std::uint8_t{'\\'}] = kSeparatorByte;
-    kind[std::uint8_t{'/'}] = kSeparatorByte;
-    kind[std::uint8_t{'?'}] = kWildcardByte;
-    kind[std::uint8_t{'*'}] = kWildcardByte;
-  }
-};
-constexpr PathBytes kPathBytes;
-
 // The host path for a DOS name, or false for a drive letter or a name past the limit.
 bool HostPath(const std::uint8_t* asciiz, Path& path) {
   if (HasDriveLetter(asciiz)) {
     return false;
   }
-  // Kept in locals: the byte stores below may alias anything the compiler cannot see.
-  char* to = path.bytes;
   std::size_t directory = 0;
-  bool wildcard = false;
   std::size_t n = 0;
-  for (;; ++n) {
-    const std::uint8_t c = asciiz[n];
-    const PathByte kind = kPathBytes.kind[c];
-    if (kind == kPlainByte) {
-      if (n == kPathLimit) {
-        return false;
-      }
-      to[n] = static_cast<char>(c);
-      continue;
-    }
-    if (kind == kEndByte) {
-      break;
-    }
+  for (; asciiz[n] != 0; ++n) {
     if (n == kPathLimit) {
       return false;
     }
-    if (kind == kSeparatorByte) {
-      to[n] = '/';
+    const char c = static_cast<char>(asciiz[n]);
+    if (c == '\\' || c == '/') {
+      path.bytes[n] = '/';
       directory = n + 1;
     } else {
-      to[n] = static_cast<char>(c);
-      wildcard = true;
+      path.bytes[n] = c;
     }
   }
-  to[n] = 0;
+  path.bytes[n] = 0;
   path.length = n;
   path.directory = directory;
-  path.wildcard = wildcard;
   return true;
 }
 
@@ -156,7 +108,7 @@ bool HostPath(const std::uint8_t* asciiz, Path& path) {
   }
   parent.bytes[parent.length] = 0;
   struct stat st {};
-  return Sys().fstatat(AT_FDCWD, parent.bytes, &st, 0) == 0 && S_ISDIR(st.st_mode);
+  return Syscalls().fstatat(AT_FDCWD, parent.bytes, &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Where a name is opened: by its whole path, or within the directory of the search in
@@ -171,15 +123,15 @@ struct Location {
   if (const std::uint8_t number = DeviceFailureNumber(err, Request::kOpen); number != 0) {
     return DeviceFailure(number);
   }
-  if (err == ENOENT) {
+  const OpenCheck check = OpenFailureCheck(err);
+  if (check == OpenCheck::kParent) {
     // Within the open directory of the search the directory is there: the file is not.
     const bool directory = where.dir_fd != AT_FDCWD || ParentIsDirectory(path);
     return ErrorCode(directory ? kNotFound : kPathNotFound);
   }
-  if (err == ELOOP) {
-    // O_NOFOLLOW meets a link as the last name (refused) or a loop further up (no path).
+  if (check == OpenCheck::kLink) {
     struct stat st {};
-    if (Sys().fstatat(where.dir_fd, where.name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (Syscalls().fstatat(where.dir_fd, where.name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(st.st_mode)) {
       return ErrorCode(kAccessDenied);
     }
@@ -203,8 +155,8 @@ int RetryOpen(const Location& where, int flags, mode_t mode = 0) {
   flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
   int fd;
   do {
-    fd = where.dir_fd == AT_FDCWD ? Sys().open(where.name, flags, mode)
-                                  : Sys().openat(where.dir_fd, where.name, flags, mode);
+    fd = where.dir_fd == AT_FDCWD ? Syscalls().open(where.name, flags, mode)
+                                  : Syscalls().openat(where.dir_fd, where.name, flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -216,15 +168,15 @@ int RetryOpen(const Location& where, int flags, mode_t mode = 0) {
 // is refused.
 Reply AcceptOpened(int fd, bool for_writing) {
   struct stat st;  // filled by a query that succeeds, read only then
-  if (Sys().fstat(fd, &st) == 0) [[likely]] {
+  if (Syscalls().fstat(fd, &st) == 0) [[likely]] {
     if (S_ISREG(st.st_mode) && (!for_writing || (st.st_mode & S_IWUSR) != 0)) [[likely]] {
       return {};
     }
-    Sys().close(fd);
+    Syscalls().close(fd);
     return ErrorCode(kAccessDenied);
   }
   const Reply failure = OpenQueryFailure(errno);
-  Sys().close(fd);
+  Syscalls().close(fd);
   return failure;
 }
 
@@ -232,7 +184,7 @@ Reply AcceptOpened(int fd, bool for_writing) {
 // wildcard) and a free handle for it.
 Reply PrepareOpen(const std::uint8_t* name, Path& path, const HandleTable<int>& handles,
                   std::uint16_t& handle) {
-  if (!HostPath(name, path) || path.wildcard) {
+  if (!HostPath(name, path) || HasWildcard(path.View())) {
     return ErrorCode(kPathNotFound);
   }
   return handles.Reserve(handle);
@@ -240,7 +192,7 @@ Reply PrepareOpen(const std::uint8_t* name, Path& path, const HandleTable<int>& 
 
 void WaitWritable(int fd) {
   pollfd p{fd, POLLOUT, 0};
-  while (Sys().poll(&p, 1, -1) < 0 && errno == EINTR) {
+  while (Syscalls().poll(&p, 1, -1) < 0 && errno == EINTR) {
   }
 }
 
@@ -269,22 +221,22 @@ namespace {
 // false when neither can be had.
 bool FillStandardDescriptor(int fd) {
   // Takes the lowest free descriptor: this one.
-  int got = Sys().open("/dev/null", O_RDWR | O_NOFOLLOW | O_NOCTTY, 0);
+  int got = Syscalls().open("/dev/null", O_RDWR | O_NOFOLLOW | O_NOCTTY, 0);
   if (got >= 0) {
     struct stat st {};
-    if (Sys().fstat(got, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != makedev(1, 3)) {
-      Sys().close(got);
+    if (Syscalls().fstat(got, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != makedev(1, 3)) {
+      Syscalls().close(got);
       got = -1;
     }
   }
   if (got < 0) {
-    got = Sys().open("/", O_PATH, 0);
+    got = Syscalls().open("/", O_PATH, 0);
   }
   if (got == fd) {
     return true;
   }
   if (got >= 0) {
-    Sys().close(got);
+    Syscalls().close(got);
   }
   return false;
 }
@@ -293,8 +245,7 @@ bool FillStandardDescriptor(int fd) {
 
 PosixDos::PosixDos() {
   for (int fd = 0; fd <= 2; ++fd) {
-    // Whether the descriptor is open, asked through the generic entry (see kReal).
-    if (::syscall(SYS_fcntl, fd, F_GETFD) == -1 && errno == EBADF && !FillStandardDescriptor(fd)) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && !FillStandardDescriptor(fd)) {
       standard_streams_held_ = false;
     }
     handles_.InstallStandard(static_cast<std::uint16_t>(fd), fd);
@@ -312,7 +263,7 @@ PosixDos::PosixDos() {
 
 PosixDos::~PosixDos() {
   EndSearch();
-  handles_.CloseAll([](int fd) { Sys().close(fd); });
+  handles_.CloseAll([](int fd) { Syscalls().close(fd); });
   if (!break_on_) {
     SetBreak(true);
   }
@@ -323,7 +274,7 @@ PosixDos::~PosixDos() {
 Reply PosixDos::ConsoleOut(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = Sys().write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = Syscalls().write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -346,7 +297,7 @@ void PosixDos::SetTransferArea(std::uint8_t* area) { transfer_area_ = area; }
 void PosixDos::EndSearch() {
   search_.End();
   if (dir_fd_ >= 0) {
-    Sys().close(dir_fd_);
+    Syscalls().close(dir_fd_);
     dir_fd_ = -1;
   }
   dir_path_length_ = 0;
@@ -379,21 +330,11 @@ Reply PosixDos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
   }
   int fd;
   do {
-    fd = Sys().open(path.bytes, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    fd = Syscalls().open(path.bytes, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     search_.End();
-    const int err = errno;
-    if (const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch); number != 0) {
-      return DeviceFailure(number);
-    }
-    if (err == EACCES || err == EPERM) {
-      return ErrorCode(kAccessDenied);
-    }
-    if (err == EMFILE || err == ENFILE) {
-      return ErrorCode(kTooManyOpen);
-    }
-    return ErrorCode(kPathNotFound);  // missing, not a directory, a loop, too long
+    return SearchOpenFailure(errno);
   }
   dir_fd_ = fd;
   dir_path_length_ = directory_length;
@@ -401,10 +342,7 @@ Reply PosixDos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
 }
 
 Reply PosixDos::FindNext() {
-  if (!search_.Owns(transfer_area_)) {
-    return ErrorCode(kNoMoreFiles);  // no search in progress, or it has ended
-  }
-  return Scan(transfer_area_);
+  return search_.Next(transfer_area_, [this](std::uint8_t* record) { return Scan(record); });
 }
 
 // Reads entries until one passes the 8.3 test, the pattern and the mask. The name test
@@ -415,17 +353,12 @@ Reply PosixDos::Scan(std::uint8_t* record) {
     if (next_ >= listed_) {
       ssize_t got;
       do {
-        got = Sys().getdents64(dir_fd_, entries_, sizeof entries_);
+        got = Syscalls().getdents64(dir_fd_, entries_, sizeof entries_);
       } while (got < 0 && errno == EINTR);
       if (got <= 0) {
         const int err = got < 0 ? errno : 0;
         EndSearch();
-        // ENOENT: the directory was removed while it was read, and no entry is left.
-        if (err != 0 && err != ENOENT) {
-          const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch);
-          return DeviceFailure(number != 0 ? number : kDeviceIoError);
-        }
-        return ErrorCode(kNoMoreFiles);
+        return ListingEnd(err);
       }
       listed_ = static_cast<std::size_t>(got);
       next_ = 0;
@@ -439,7 +372,7 @@ Reply PosixDos::Scan(std::uint8_t* record) {
     unsigned char type = entry->d_type;
     if (type == DT_UNKNOWN) [[unlikely]] {
       struct stat st {};
-      if (Sys().fstatat(dir_fd_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (Syscalls().fstatat(dir_fd_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         const int err = errno;
         if (const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch); number != 0) {
           EndSearch();
@@ -471,21 +404,16 @@ void PosixDos::CompleteEntry(std::uint8_t* record) {
   }
   struct stat st {};
   const char* name = reinterpret_cast<const char*>(record + kRecordName);
-  if (Sys().fstatat(dir_fd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (Syscalls().fstatat(dir_fd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return;
   }
   std::uint8_t attribute = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
   if ((st.st_mode & S_IWUSR) == 0) {
     attribute |= kAttrReadOnly;  // for root too: the owner-write bit says read-only
   }
-  record[kRecordAttr] = attribute;
-  const PackedTime when = PackTime(st.st_mtime);
-  PutWord(record + kRecordTime, when.time);
-  PutWord(record + kRecordDate, when.date);
   const std::uint32_t size =
       S_ISDIR(st.st_mode) ? 0 : DosSearch::ClampSize(static_cast<std::uint64_t>(st.st_size));
-  PutWord(record + kRecordSize, static_cast<std::uint16_t>(size));
-  PutWord(record + kRecordSize + 2, static_cast<std::uint16_t>(size >> 16));
+  DosSearch::PutDetails(record, attribute, PackTime(st.st_mtime), size);
 }
 
 // Version, break, process ------------------------------------------------------------
@@ -668,9 +596,9 @@ Reply PosixDos::Create(const std::uint8_t* name, std::uint16_t attribute) {
     if (const Reply accepted = AcceptOpened(fd, true); !accepted.Ok()) {
       return accepted;
     }
-    if (Sys().ftruncate(fd, 0) != 0) {
+    if (Syscalls().ftruncate(fd, 0) != 0) {
       const int err = errno;
-      Sys().close(fd);
+      Syscalls().close(fd);
       return FailureReply(err, Request::kWrite);
     }
   } else if (fd < 0) {
@@ -691,7 +619,7 @@ Reply PosixDos::Close(std::uint16_t handle) {
   if (slot.standard) {
     return {};  // the standard streams stay open underneath, on /dev/null at worst
   }
-  if (Sys().close(slot.native) != 0) [[unlikely]] {
+  if (Syscalls().close(slot.native) != 0) [[unlikely]] {
     if (const std::uint8_t number = CloseFailureNumber(errno, slot.written); number != 0) {
       return DeviceFailure(number);  // a write lost at the close
     }
@@ -709,9 +637,9 @@ Reply PosixDos::Read(std::uint16_t handle, std::span<std::uint8_t> into) {
   }
   return Table::Transfer(*slot, into.size(), false, [&](std::size_t done) {
     const ssize_t n = slot->standard
-                          ? Sys().read(slot->native, into.data() + done, into.size() - done)
-                          : Sys().pread(slot->native, into.data() + done, into.size() - done,
-                                        static_cast<off_t>(slot->position + done));
+                          ? Syscalls().read(slot->native, into.data() + done, into.size() - done)
+                          : Syscalls().pread(slot->native, into.data() + done, into.size() - done,
+                                             static_cast<off_t>(slot->position + done));
     if (n > 0) [[likely]] {
       return Step{Step::Outcome::kMoved, static_cast<std::size_t>(n), {}};
     }
@@ -740,9 +668,9 @@ Reply PosixDos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) 
     if (slot->standard) {
       return {};
     }
-    if (Sys().ftruncate(slot->native, static_cast<off_t>(slot->position)) != 0) {
+    if (Syscalls().ftruncate(slot->native, static_cast<off_t>(slot->position)) != 0) {
       const int err = errno;
-      if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
+      if (DiskFull(err)) {
         return ErrorCode(kDiskFull);
       }
       return FailureReply(err, Request::kWrite);
@@ -751,9 +679,9 @@ Reply PosixDos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) 
   }
   return Table::Transfer(*slot, from.size(), true, [&](std::size_t done) {
     const ssize_t n = slot->standard
-                          ? Sys().write(slot->native, from.data() + done, from.size() - done)
-                          : Sys().pwrite(slot->native, from.data() + done, from.size() - done,
-                                         static_cast<off_t>(slot->position + done));
+                          ? Syscalls().write(slot->native, from.data() + done, from.size() - done)
+                          : Syscalls().pwrite(slot->native, from.data() + done, from.size() - done,
+                                              static_cast<off_t>(slot->position + done));
     if (n > 0) {
       return Step{Step::Outcome::kMoved, static_cast<std::size_t>(n), {}};
     }
@@ -765,7 +693,7 @@ Reply PosixDos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) 
       WaitWritable(slot->native);
       return Step{Step::Outcome::kAgain, 0, {}};
     }
-    if (err == ENOSPC || err == EDQUOT || err == EFBIG || err == EPIPE) {
+    if (EndsWriteShort(err)) {
       return Step{Step::Outcome::kEnd, 0, {}};  // the disk is full: a short count
     }
     return Step{Step::Outcome::kFailed, 0, FailureReply(err, Request::kWrite)};
@@ -779,7 +707,7 @@ Reply PosixDos::Seek(std::uint16_t handle, Origin origin, std::int32_t offset) {
   }
   if (slot->standard) {
     static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    const off_t at = Sys().lseek(
+    const off_t at = Syscalls().lseek(
         slot->native,
         origin == Origin::kStart ? static_cast<off_t>(static_cast<std::uint32_t>(offset)) : offset,
         kWhence[static_cast<int>(origin)]);
@@ -788,7 +716,7 @@ Reply PosixDos::Seek(std::uint16_t handle, Origin origin, std::int32_t offset) {
   std::uint32_t end = 0;
   if (origin == Origin::kEnd) {
     struct stat st {};
-    if (Sys().fstat(slot->native, &st) != 0) {
+    if (Syscalls().fstat(slot->native, &st) != 0) {
       const std::uint8_t number = DeviceFailureNumber(errno, Request::kSeek);
       return DeviceFailure(number != 0 ? number : kDeviceIoError);
     }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "dos/start.h"
+#include "hosts/dos/start.h"
 
 extern "C" {
 // From com.ld.

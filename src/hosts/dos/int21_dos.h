@@ -17,8 +17,7 @@ class Int21Dos final : public Dos {
   /// the rest of the process (DOS puts the old vectors back from the PSP at its end).
   Int21Dos();
 
-  /// 06h byte by byte; 0xFF, which 06h would take as a request to read a key, goes out as
-  /// a blank.
+  /// 06h byte by byte.
   Reply ConsoleOut(std::span<const std::uint8_t> bytes) override;
   std::uint8_t* GetTransferArea() override;
   void SetTransferArea(std::uint8_t* area) override;

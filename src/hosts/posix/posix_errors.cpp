@@ -1,6 +1,6 @@
 // errno to DOS error codes and device failures.
 // SPDX-License-Identifier: MIT
-#include "platform/posix_errors.h"
+#include "hosts/posix/posix_errors.h"
 
 #include <cerrno>
 
@@ -70,5 +70,44 @@ Reply FailureReply(int err, Request request) {
   }
   return ErrorCode(DosErrorCode(err));
 }
+
+OpenCheck OpenFailureCheck(int err) {
+  switch (err) {
+    case ENOENT:
+      return OpenCheck::kParent;
+    case ELOOP:
+      return OpenCheck::kLink;
+    default:
+      return OpenCheck::kNone;
+  }
+}
+
+Reply SearchOpenFailure(int err) {
+  if (const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch); number != 0) {
+    return DeviceFailure(number);
+  }
+  switch (err) {
+    case EACCES:
+    case EPERM:
+      return ErrorCode(5);
+    case EMFILE:
+    case ENFILE:
+      return ErrorCode(4);
+    default:
+      return ErrorCode(3);
+  }
+}
+
+Reply ListingEnd(int err) {
+  if (err == 0 || err == ENOENT) {
+    return ErrorCode(18);
+  }
+  const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch);
+  return DeviceFailure(number != 0 ? number : kDeviceIoError);
+}
+
+bool DiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+bool EndsWriteShort(int err) { return DiskFull(err) || err == EPIPE; }
 
 }  // namespace platform

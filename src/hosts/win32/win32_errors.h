@@ -27,4 +27,9 @@ std::uint16_t DosErrorCode(std::uint32_t err);
 /// The reply for a request that failed with `err`: its device failure, or its DOS code.
 Reply FailureReply(std::uint32_t err, Request request);
 
+/// The reply for a search whose listing of the folder could not begin: its device
+/// failure; no more files (18) for a folder without entries (a drive's empty root); else
+/// its DOS code.
+Reply SearchOpenFailure(std::uint32_t err);
+
 }  // namespace platform::win32

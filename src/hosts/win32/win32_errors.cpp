@@ -1,6 +1,6 @@
 // Win32 error codes to DOS error codes and device failures.
 // SPDX-License-Identifier: MIT
-#include "platform/win32_errors.h"
+#include "hosts/win32/win32_errors.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -89,6 +89,16 @@ std::uint16_t DosErrorCode(std::uint32_t err) {
 Reply FailureReply(std::uint32_t err, Request request) {
   if (const std::uint8_t number = DeviceFailureNumber(err, request); number != 0) {
     return DeviceFailure(number);
+  }
+  return ErrorCode(DosErrorCode(err));
+}
+
+Reply SearchOpenFailure(std::uint32_t err) {
+  if (const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch); number != 0) {
+    return DeviceFailure(number);
+  }
+  if (err == ERROR_FILE_NOT_FOUND || err == ERROR_NO_MORE_FILES) {
+    return ErrorCode(18);
   }
   return ErrorCode(DosErrorCode(err));
 }

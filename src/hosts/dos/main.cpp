@@ -1,8 +1,8 @@
 // MSGSWEEP.COM: clears the stuck In-transit bit of the netmail messages in a directory.
 // SPDX-License-Identifier: MIT
-#include "dos/start.h"
 #include "dosfile/dosfile.h"
-#include "platform/int21_dos.h"
+#include "hosts/dos/int21_dos.h"
+#include "hosts/dos/start.h"
 #include "sweep/sweep.h"
 
 extern "C" [[noreturn]] void DosMain() {
