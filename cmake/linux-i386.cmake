@@ -1,0 +1,6 @@
+# Linux on Debian's i386: 32-bit PC, i686.
+# SPDX-License-Identifier: MIT
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(MSGSWEEP_TRIPLET i686-linux-gnu)
+set(MSGSWEEP_QEMU i386)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
