@@ -2,5 +2,6 @@
 # SPDX-License-Identifier: MIT
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(MSGSWEEP_TRIPLET aarch64-linux-gnu)
+set(MSGSWEEP_MULTIARCH aarch64-linux-gnu)
 set(MSGSWEEP_QEMU aarch64)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -2,5 +2,6 @@
 # SPDX-License-Identifier: MIT
 set(CMAKE_SYSTEM_PROCESSOR armv7)
 set(MSGSWEEP_TRIPLET arm-linux-gnueabihf)
+set(MSGSWEEP_MULTIARCH arm-linux-gnueabihf)
 set(MSGSWEEP_QEMU arm)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

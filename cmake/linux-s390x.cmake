@@ -2,5 +2,6 @@
 # SPDX-License-Identifier: MIT
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(MSGSWEEP_TRIPLET s390x-linux-gnu)
+set(MSGSWEEP_MULTIARCH s390x-linux-gnu)
 set(MSGSWEEP_QEMU s390x)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
