@@ -5,8 +5,10 @@
 #   scripts/release.sh
 #
 # dist/ then holds, for version V (project(VERSION) in CMakeLists.txt, through the package):
-#   msgsweep_V_<arch>.deb     the Debian package
+#   msgsweep_V_<arch>.deb     the Debian package, for this machine and for arm64, armhf and
+#                             i386 (cross-built)
 #   msgsweep-V-win64.zip      msgsweep.exe, README.txt, LICENSE.txt (CR LF)
+#   msgsweep-V-win32.zip      the same for 32-bit Windows
 #   msgsweep-V-dos.zip        MSGSWEEP.COM, MSGSWEEP.TXT, LICENSE.TXT (CR LF); only when
 #                             CMakePresets.json has a "dos" preset
 #   msgsweep-V.tar.gz         the source tree of the commit (git archive)
@@ -16,7 +18,10 @@
 # tree: uncommitted changes are left out (and named). Time stamps come from
 # SOURCE_DATE_EPOCH, by default the last commit's time, so the same commit gives the same
 # package and archives. Installs nothing; needs git, cmake, g++, dpkg-dev, zip and
-# g++-mingw-w64-x86-64-posix (and the DOS build's tools for the DOS zip).
+# g++-mingw-w64-x86-64-posix (and the DOS build's tools for the DOS zip); for the other
+# machines' downloads, g++-mingw-w64-i686-posix, the cross compilers g++-aarch64-linux-gnu,
+# g++-arm-linux-gnueabihf and g++-i686-linux-gnu, and libc6:arm64, libc6:armhf and
+# libc6:i386 (dpkg-shlibdeps reads their Depends from the target's C library).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -37,6 +42,33 @@ fi
 command -v zip >/dev/null || fail "zip is not installed (apt-get install zip)"
 command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
   fail "no mingw-w64 compiler (apt-get install g++-mingw-w64-x86-64-posix)"
+
+# The other machines' downloads: the Debian packages for arm64, armhf and i386, and the
+# 32-bit Windows zip (made beside the 64-bit one, by windows_zip below).
+other_machines=(arm64 armhf i386)
+. scripts/package_target.sh
+check_other_machines() {
+  command -v i686-w64-mingw32-g++-posix >/dev/null ||
+    fail "no 32-bit mingw-w64 compiler (apt-get install g++-mingw-w64-i686-posix)"
+  local arch
+  for arch in "${other_machines[@]}"; do
+    package_target "$arch" || fail "no target $arch"
+    command -v "$target_cxx" >/dev/null ||
+      fail "no $target_cxx (apt-get install g++-${target_cxx%-g++})"
+    [ -f "/lib/$target_multiarch/libc.so.6" ] ||
+      fail "no libc6:$arch (dpkg --add-architecture $arch, apt-get update, apt-get install libc6:$arch)"
+  done
+}
+other_machines_packages() {
+  local arch other
+  for arch in "${other_machines[@]}"; do
+    other=$("$src/scripts/build_package.sh" "$src" "$work/package-$arch" "$arch")
+    [ "$(dpkg-deb -f "$other" Version)" = "$version" ] || fail "$(basename "$other"): not $version"
+    cp "$other" "$dist/"
+    say "made $(basename "$other")"
+  done
+}
+check_other_machines
 
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct HEAD)}
 export TZ=UTC LC_ALL=C
@@ -70,18 +102,28 @@ zip_files() {
   )
 }
 
-# Windows: msgsweep.exe, cross-built by the windows preset and installed stripped.
-say "cross-building msgsweep.exe"
-(cd "$src" && cmake --preset windows -DBUILD_TESTING=OFF >/dev/null)
-cmake --build "$src/build/windows" >/dev/null
-cmake --install "$src/build/windows" --strip --prefix "$work/windows-install" >/dev/null
-mkdir "$work/win64"
-cp "$work/windows-install/bin/msgsweep.exe" "$work/win64/msgsweep.exe"
-crlf "$src/README.md" "$work/win64/README.txt"
-crlf "$src/LICENSE" "$work/win64/LICENSE.txt"
-chmod 644 "$work/win64"/*
-zip_files "$dist/msgsweep-$version-win64.zip" "$work/win64" msgsweep.exe README.txt LICENSE.txt
-say "made msgsweep-$version-win64.zip"
+# Windows: msgsweep.exe, cross-built by the preset of its width (windows for win64, win32)
+# and installed stripped, zipped as msgsweep-V-<zip name>.zip.
+windows_zip() {
+  local name=$1 preset
+  case $name in
+    win64) preset=windows ;;
+    win32) preset=win32 ;;
+  esac
+  say "cross-building msgsweep.exe for $name"
+  (cd "$src" && cmake --preset "$preset" -DBUILD_TESTING=OFF >/dev/null)
+  cmake --build "$src/build/$preset" >/dev/null
+  cmake --install "$src/build/$preset" --strip --prefix "$work/$preset-install" >/dev/null
+  mkdir "$work/$name"
+  cp "$work/$preset-install/bin/msgsweep.exe" "$work/$name/msgsweep.exe"
+  crlf "$src/README.md" "$work/$name/README.txt"
+  crlf "$src/LICENSE" "$work/$name/LICENSE.txt"
+  chmod 644 "$work/$name"/*
+  zip_files "$dist/msgsweep-$version-$name.zip" "$work/$name" msgsweep.exe README.txt LICENSE.txt
+  say "made msgsweep-$version-$name.zip"
+}
+windows_zip win64
+windows_zip win32
 
 # DOS, once the tree has a dos preset: MSGSWEEP.COM and its text.
 if (cd "$src" && cmake --list-presets=configure) | grep -q '^ *"dos"'; then
@@ -102,6 +144,8 @@ if (cd "$src" && cmake --list-presets=configure) | grep -q '^ *"dos"'; then
   zip_files "$dist/msgsweep-$version-dos.zip" "$work/dos" MSGSWEEP.COM MSGSWEEP.TXT LICENSE.TXT
   say "made msgsweep-$version-dos.zip"
 fi
+
+other_machines_packages
 
 # The source tree of the commit; build/ and dist/ are not in git.
 git archive --format=tar.gz --prefix="msgsweep-$version/" -o "$dist/msgsweep-$version.tar.gz" HEAD

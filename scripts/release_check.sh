@@ -8,8 +8,10 @@
 # The version is the package's; the top entry of the changelog in the package must name it
 # too. Each archive must open (dpkg-deb -I, unzip -t, tar -tzf) and hold exactly its files,
 # text files with CR LF line ends; SHA256SUMS must list exactly the artifacts and pass
-# `sha256sum -c`. The DOS zip is expected when CMakePresets.json has a "dos" preset.
-# Installs nothing; needs dpkg-deb, unzip, tar, sha256sum.
+# `sha256sum -c`. The DOS zip is expected when CMakePresets.json has a "dos" preset. The
+# other machines' packages (arm64, armhf, i386) must each name that version and their
+# machine, and hold a program for it; the win32 zip a 32-bit msgsweep.exe, the win64 zip a
+# 64-bit one. Installs nothing; needs dpkg-deb, unzip, tar, sha256sum, file and binutils.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dist=$PWD/dist
@@ -25,19 +27,24 @@ check() {
   return 1
 }
 
-debs=("$dist"/msgsweep_*.deb)
+arch=$(dpkg --print-architecture)
+debs=("$dist"/msgsweep_*_"$arch".deb)
 if [ ! -f "${debs[0]}" ] || [ ${#debs[@]} -ne 1 ]; then
-  say "FAIL: no single msgsweep_*.deb in $dist"
+  say "FAIL: no single msgsweep_*_$arch.deb in $dist"
   exit 1
 fi
 deb=${debs[0]}
 version=$(dpkg-deb -f "$deb" Version)
-arch=$(dpkg-deb -f "$deb" Architecture)
 say "msgsweep $version"
 
 # The files a release of this version consists of, and nothing else.
 expected=("msgsweep_${version}_${arch}.deb" "msgsweep-$version-win64.zip"
   "msgsweep-$version.tar.gz")
+other_machines=(arm64 armhf i386)
+for other in "${other_machines[@]}"; do
+  expected+=("msgsweep_${version}_$other.deb")
+done
+expected+=("msgsweep-$version-win32.zip")
 has_dos=0
 if cmake --list-presets=configure | grep -q '^ *"dos"'; then
   has_dos=1
@@ -47,10 +54,35 @@ check diff <(printf '%s\n' "${expected[@]}" SHA256SUMS | sort) \
   <(find "$dist" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
 
 # The package.
-check dpkg-deb -I "$deb" >/dev/null
-changelog_top=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/msgsweep/changelog.gz |
-  gzip -dc | head -1)
-check test "$changelog_top" = "msgsweep ($version) unstable; urgency=medium"
+package_holds() {
+  local deb=$1 changelog_top
+  check dpkg-deb -I "$deb" >/dev/null || return 0
+  changelog_top=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/msgsweep/changelog.gz |
+    gzip -dc | head -1)
+  check test "$changelog_top" = "msgsweep ($version) unstable; urgency=medium"
+}
+package_holds "$deb"
+
+# The other machines' packages: the version, the Architecture field, and the program's
+# machine (readelf's name for it).
+. scripts/package_target.sh
+other_package_holds() {
+  local other=$1 deb=$dist/msgsweep_${version}_$1.deb machine
+  check test -f "$deb" || return 0
+  package_holds "$deb"
+  check test "$(dpkg-deb -f "$deb" Version)" = "$version"
+  check test "$(dpkg-deb -f "$deb" Architecture)" = "$other"
+  package_target "$other"
+  local program
+  program=$(mktemp)
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/msgsweep >"$program"
+  machine=$(readelf -h "$program" | sed -n 's/^ *Machine: *//p')
+  rm -f "$program"
+  check test "$machine" = "$target_machine"
+}
+for other in "${other_machines[@]}"; do
+  other_package_holds "$other"
+done
 
 # A zip opens, holds exactly the files named, and the text files among them end their
 # lines in CR LF.
@@ -67,11 +99,16 @@ zip_holds() {
     esac
   done
 }
-win=$dist/msgsweep-$version-win64.zip
-if check test -f "$win"; then
+# A Windows zip of the width named (win64, win32): its files, and a program of that width.
+windows_zip_holds() {
+  local win=$dist/msgsweep-$version-$1.zip kind=$2
+  check test -f "$win" || return 0
   zip_holds "$win" "*msgsweep.exe" README.txt LICENSE.txt
   check test "$(unzip -p "$win" msgsweep.exe | head -c 2)" = MZ
-fi
+  check grep -q "^$kind executable (console)" <<<"$(unzip -p "$win" msgsweep.exe | file -b -)"
+}
+windows_zip_holds win64 "PE32+"
+windows_zip_holds win32 "PE32"
 if [ $has_dos = 1 ]; then
   dos=$dist/msgsweep-$version-dos.zip
   if check test -f "$dos"; then
