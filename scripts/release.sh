@@ -102,28 +102,33 @@ zip_files() {
   )
 }
 
-# Windows: msgsweep.exe, cross-built by the preset of its width (windows for win64, win32)
-# and installed stripped, zipped as msgsweep-V-<zip name>.zip.
+# A Windows zip, msgsweep-V-ARCH.zip, of the msgsweep.exe given: the program, README.txt
+# and LICENSE.txt (CR LF). Every Windows zip is made by this one.
 windows_zip() {
-  local name=$1 preset
-  case $name in
-    win64) preset=windows ;;
-    win32) preset=win32 ;;
-  esac
-  say "cross-building msgsweep.exe for $name"
-  (cd "$src" && cmake --preset "$preset" -DBUILD_TESTING=OFF >/dev/null)
-  cmake --build "$src/build/$preset" >/dev/null
-  cmake --install "$src/build/$preset" --strip --prefix "$work/$preset-install" >/dev/null
-  mkdir "$work/$name"
-  cp "$work/$preset-install/bin/msgsweep.exe" "$work/$name/msgsweep.exe"
-  crlf "$src/README.md" "$work/$name/README.txt"
-  crlf "$src/LICENSE" "$work/$name/LICENSE.txt"
-  chmod 644 "$work/$name"/*
-  zip_files "$dist/msgsweep-$version-$name.zip" "$work/$name" msgsweep.exe README.txt LICENSE.txt
-  say "made msgsweep-$version-$name.zip"
+  local arch=$1 exe=$2
+  local dir=$work/zip-$arch
+  mkdir "$dir"
+  cp "$exe" "$dir/msgsweep.exe"
+  crlf "$src/README.md" "$dir/README.txt"
+  crlf "$src/LICENSE" "$dir/LICENSE.txt"
+  chmod 644 "$dir"/*
+  zip_files "$dist/msgsweep-$version-$arch.zip" "$dir" msgsweep.exe README.txt LICENSE.txt
+  say "made msgsweep-$version-$arch.zip"
 }
-windows_zip win64
-windows_zip win32
+
+# Windows: msgsweep.exe, cross-built by the windows preset and installed stripped.
+say "cross-building msgsweep.exe"
+(cd "$src" && cmake --preset windows -DBUILD_TESTING=OFF >/dev/null)
+cmake --build "$src/build/windows" >/dev/null
+cmake --install "$src/build/windows" --strip --prefix "$work/windows-install" >/dev/null
+windows_zip win64 "$work/windows-install/bin/msgsweep.exe"
+
+# 32-bit Windows: the win32 preset's msgsweep.exe, in the zip the win64 one has.
+say "cross-building msgsweep.exe for win32"
+(cd "$src" && cmake --preset win32 -DBUILD_TESTING=OFF >/dev/null)
+cmake --build "$src/build/win32" >/dev/null
+cmake --install "$src/build/win32" --strip --prefix "$work/win32-install" >/dev/null
+windows_zip win32 "$work/win32-install/bin/msgsweep.exe"
 
 # DOS, once the tree has a dos preset: MSGSWEEP.COM and its text.
 if (cd "$src" && cmake --list-presets=configure) | grep -q '^ *"dos"'; then

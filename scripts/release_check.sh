@@ -99,16 +99,27 @@ zip_holds() {
     esac
   done
 }
-# A Windows zip of the width named (win64, win32): its files, and a program of that width.
 windows_zip_holds() {
-  local win=$dist/msgsweep-$version-$1.zip kind=$2
-  check test -f "$win" || return 0
-  zip_holds "$win" "*msgsweep.exe" README.txt LICENSE.txt
-  check test "$(unzip -p "$win" msgsweep.exe | head -c 2)" = MZ
-  check grep -q "^$kind executable (console)" <<<"$(unzip -p "$win" msgsweep.exe | file -b -)"
+  local zip=$1
+  zip_holds "$zip" "*msgsweep.exe" README.txt LICENSE.txt
+  check test "$(unzip -p "$zip" msgsweep.exe | head -c 2)" = MZ
 }
-windows_zip_holds win64 "PE32+"
-windows_zip_holds win32 "PE32"
+win=$dist/msgsweep-$version-win64.zip
+if check test -f "$win"; then
+  windows_zip_holds "$win"
+fi
+
+# The Windows programs' widths: PE32+ (x86-64) in the win64 zip, PE32 (i686) in the win32 one.
+windows_zip_width() {
+  local zip=$dist/msgsweep-$version-$1.zip kind=$2
+  check grep -q "^$kind executable (console)" <<<"$(unzip -p "$zip" msgsweep.exe | file -b -)"
+}
+windows_zip_width win64 "PE32+"
+win32=$dist/msgsweep-$version-win32.zip
+if check test -f "$win32"; then
+  windows_zip_holds "$win32"
+  windows_zip_width win32 PE32
+fi
 if [ $has_dos = 1 ]; then
   dos=$dist/msgsweep-$version-dos.zip
   if check test -f "$dos"; then
