@@ -53,10 +53,10 @@ umask 022
 # The release preset's build type: plain Release (-O3) trips a false -Wrestrict in GCC 12.
 configure=(cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DBUILD_TESTING=OFF)
-cross_package "${3:-}"
 if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null; then
   configure+=(-G Ninja)
 fi
+cross_package "${3:-}"
 "${configure[@]}" >/dev/null
 cmake --build "$build" >/dev/null
 rm -f "$build"/msgsweep_*.deb

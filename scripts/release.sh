@@ -5,14 +5,15 @@
 #   scripts/release.sh
 #
 # dist/ then holds, for version V (project(VERSION) in CMakeLists.txt, through the package):
-#   msgsweep_V_<arch>.deb     the Debian package, for this machine and for arm64, armhf and
-#                             i386 (cross-built)
+#   msgsweep_V_<arch>.deb     the Debian package
 #   msgsweep-V-win64.zip      msgsweep.exe, README.txt, LICENSE.txt (CR LF)
-#   msgsweep-V-win32.zip      the same for 32-bit Windows
 #   msgsweep-V-dos.zip        MSGSWEEP.COM, MSGSWEEP.TXT, LICENSE.TXT (CR LF); only when
 #                             CMakePresets.json has a "dos" preset
 #   msgsweep-V.tar.gz         the source tree of the commit (git archive)
 #   SHA256SUMS                their checksums, for `sha256sum -c SHA256SUMS`
+# and for other machines, beside these:
+#   msgsweep_V_arm64.deb, msgsweep_V_armhf.deb, msgsweep_V_i386.deb   cross-built packages
+#   msgsweep-V-win32.zip      what the win64 zip holds, for 32-bit Windows
 #
 # Everything is built from HEAD exported to build/release-work/src, never from the working
 # tree: uncommitted changes are left out (and named). Time stamps come from
@@ -123,13 +124,6 @@ cmake --build "$src/build/windows" >/dev/null
 cmake --install "$src/build/windows" --strip --prefix "$work/windows-install" >/dev/null
 windows_zip win64 "$work/windows-install/bin/msgsweep.exe"
 
-# 32-bit Windows: the win32 preset's msgsweep.exe, in the zip the win64 one has.
-say "cross-building msgsweep.exe for win32"
-(cd "$src" && cmake --preset win32 -DBUILD_TESTING=OFF >/dev/null)
-cmake --build "$src/build/win32" >/dev/null
-cmake --install "$src/build/win32" --strip --prefix "$work/win32-install" >/dev/null
-windows_zip win32 "$work/win32-install/bin/msgsweep.exe"
-
 # DOS, once the tree has a dos preset: MSGSWEEP.COM and its text.
 if (cd "$src" && cmake --list-presets=configure) | grep -q '^ *"dos"'; then
   say "building MSGSWEEP.COM"
@@ -150,6 +144,12 @@ if (cd "$src" && cmake --list-presets=configure) | grep -q '^ *"dos"'; then
   say "made msgsweep-$version-dos.zip"
 fi
 
+# 32-bit Windows: the win32 preset's msgsweep.exe, in the zip the win64 one has.
+say "cross-building msgsweep.exe for win32"
+(cd "$src" && cmake --preset win32 -DBUILD_TESTING=OFF >/dev/null)
+cmake --build "$src/build/win32" >/dev/null
+cmake --install "$src/build/win32" --strip --prefix "$work/win32-install" >/dev/null
+windows_zip win32 "$work/win32-install/bin/msgsweep.exe"
 other_machines_packages
 
 # The source tree of the commit; build/ and dist/ are not in git.

@@ -8,10 +8,8 @@
 # The version is the package's; the top entry of the changelog in the package must name it
 # too. Each archive must open (dpkg-deb -I, unzip -t, tar -tzf) and hold exactly its files,
 # text files with CR LF line ends; SHA256SUMS must list exactly the artifacts and pass
-# `sha256sum -c`. The DOS zip is expected when CMakePresets.json has a "dos" preset. The
-# other machines' packages (arm64, armhf, i386) must each name that version and their
-# machine, and hold a program for it; the win32 zip a 32-bit msgsweep.exe, the win64 zip a
-# 64-bit one. Installs nothing; needs dpkg-deb, unzip, tar, sha256sum, file and binutils.
+# `sha256sum -c`. The DOS zip is expected when CMakePresets.json has a "dos" preset.
+# Installs nothing; needs dpkg-deb, unzip, tar, sha256sum.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dist=$PWD/dist
@@ -80,9 +78,6 @@ other_package_holds() {
   rm -f "$program"
   check test "$machine" = "$target_machine"
 }
-for other in "${other_machines[@]}"; do
-  other_package_holds "$other"
-done
 
 # A zip opens, holds exactly the files named, and the text files among them end their
 # lines in CR LF.
@@ -108,8 +103,17 @@ win=$dist/msgsweep-$version-win64.zip
 if check test -f "$win"; then
   windows_zip_holds "$win"
 fi
+if [ $has_dos = 1 ]; then
+  dos=$dist/msgsweep-$version-dos.zip
+  if check test -f "$dos"; then
+    zip_holds "$dos" "*MSGSWEEP.COM" MSGSWEEP.TXT LICENSE.TXT
+  fi
+fi
 
-# The Windows programs' widths: PE32+ (x86-64) in the win64 zip, PE32 (i686) in the win32 one.
+# The other machines' downloads: each package names the version and its machine and holds
+# a program for that machine; the win32 zip holds what the win64 one does, with a 32-bit
+# (PE32, i686) msgsweep.exe where the win64 one's is PE32+ (x86-64). Needs file and
+# binutils besides.
 windows_zip_width() {
   local zip=$dist/msgsweep-$version-$1.zip kind=$2
   check grep -q "^$kind executable (console)" <<<"$(unzip -p "$zip" msgsweep.exe | file -b -)"
@@ -120,12 +124,9 @@ if check test -f "$win32"; then
   windows_zip_holds "$win32"
   windows_zip_width win32 PE32
 fi
-if [ $has_dos = 1 ]; then
-  dos=$dist/msgsweep-$version-dos.zip
-  if check test -f "$dos"; then
-    zip_holds "$dos" "*MSGSWEEP.COM" MSGSWEEP.TXT LICENSE.TXT
-  fi
-fi
+for other in "${other_machines[@]}"; do
+  other_package_holds "$other"
+done
 
 # The source tarball: the tree in one folder, msgsweep-V/, with no build output.
 tarball=$dist/msgsweep-$version.tar.gz
