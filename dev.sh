@@ -4,6 +4,8 @@
 #   ./dev.sh test [preset]  install what is missing, build and run every test
 #                           (presets: release, asan; both when none is given)
 #   ./dev.sh packages       print the Debian packages that run and test install when missing
+#   ./dev.sh packages TARGET  print what a preset of another machine needs besides (arm64,
+#                           armhf, i386, s390x, windows, win32; installed by hand)
 # Installing uses apt-get, as root or through sudo.
 # SPDX-License-Identifier: MIT
 set -euo pipefail
@@ -22,6 +24,24 @@ install_missing() {
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# What the presets of other machines need beyond the packages above: the cross compiler,
+# qemu-user and the target's C library (dpkg --add-architecture ARCH first), GoogleTest's
+# sources; mingw-w64 and Wine for Windows.
+target_packages() {
+  case $1 in
+    arm64) echo "g++-aarch64-linux-gnu qemu-user googletest libc6:arm64" ;;
+    armhf) echo "g++-arm-linux-gnueabihf qemu-user googletest libc6:armhf" ;;
+    i386) echo "g++-i686-linux-gnu qemu-user googletest libc6:i386" ;;
+    s390x) echo "g++-s390x-linux-gnu qemu-user googletest" ;;
+    windows) echo "g++-mingw-w64-x86-64-posix googletest wine wine64" ;;
+    win32) echo "g++-mingw-w64-i686-posix googletest wine wine32" ;;
+    *)
+      echo "dev.sh: no target $1 (arm64, armhf, i386, s390x, windows, win32)" >&2
+      exit 2
+      ;;
+  esac
 }
 
 cmd=${1:-}
@@ -47,10 +67,14 @@ case "$cmd" in
     done
     ;;
   packages)
-    echo "${packages[*]}"
+    if [ $# -gt 0 ]; then
+      target_packages "$1"
+    else
+      echo "${packages[*]}"
+    fi
     ;;
   *)
-    sed -n '2,6p' "$0" >&2
+    sed -n '2,8p' "$0" >&2
     exit 2
     ;;
 esac

@@ -197,9 +197,11 @@ void CheckShortName(std::string_view name) {
 // A valid name shaped like the pattern: wildcards filled from `seed`, other characters kept
 // where a name may hold them.
 std::string NameLike(std::string_view pattern, std::size_t seed) {
-  const auto next = [&seed] {
-    seed = seed * 6364136223846793005u + 1442695040888963407u;
-    return static_cast<std::size_t>(seed >> 33);
+  // A 64-bit generator on every machine, as on a 64-bit one (a 32-bit size_t would not hold it).
+  std::uint64_t state = seed;
+  const auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::size_t>(state >> 33);
   };
   const auto fill = [&](std::string_view part, std::size_t width) {
     std::string out;

@@ -2,8 +2,11 @@
 # Builds the Debian package from a source tree and prints the package's path.
 # SPDX-License-Identifier: MIT
 #
-#   scripts/build_package.sh SOURCE_DIR BUILD_DIR
+#   scripts/build_package.sh SOURCE_DIR BUILD_DIR [ARCH]
 #
+# ARCH is a Debian architecture (arm64, armhf, i386): the package for that machine,
+# cross-built with the toolchain file cmake/linux-ARCH.cmake, its Depends computed by
+# dpkg-shlibdeps from the target's C library (libc6:ARCH). Without it, this machine's.
 # The build is the release one (RelWithDebInfo, hardened, no tests), packaged stripped by
 # `cpack -G DEB`. Time stamps in the package are SOURCE_DATE_EPOCH's; when it is unset and
 # SOURCE_DIR is a git checkout it is taken from the last commit, so that two builds of one
@@ -11,8 +14,8 @@
 # used when present).
 set -euo pipefail
 
-if [ $# -ne 2 ]; then
-  sed -n '5,11p' "$0" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+  sed -n '5,15p' "$0" >&2
   exit 2
 fi
 source_dir=$(cd "$1" && pwd)
@@ -28,6 +31,21 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   fi
 fi
 
+# Another machine's package: its toolchain file, and dpkg-shlibdeps told the target (the
+# package's Architecture comes from the toolchain file).
+cpack_env=()
+cross_package() {
+  local arch=$1
+  [ -n "$arch" ] && [ "$arch" != "$(dpkg --print-architecture)" ] || return 0
+  local toolchain=$source_dir/cmake/linux-$arch.cmake
+  if [ ! -f "$toolchain" ]; then
+    echo "build_package: no toolchain file cmake/linux-$arch.cmake for $arch" >&2
+    exit 2
+  fi
+  configure+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
+  cpack_env=(DEB_HOST_ARCH="$arch")
+}
+
 # As dpkg-buildpackage does: the package's members take their modes from the files CPack
 # writes.
 umask 022
@@ -38,10 +56,11 @@ configure=(cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null; then
   configure+=(-G Ninja)
 fi
+cross_package "${3:-}"
 "${configure[@]}" >/dev/null
 cmake --build "$build" >/dev/null
 rm -f "$build"/msgsweep_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+(cd "$build" && env "${cpack_env[@]}" cpack -G DEB >/dev/null)
 debs=("$build"/msgsweep_*.deb)
 if [ ! -f "${debs[0]}" ] || [ ${#debs[@]} -ne 1 ]; then
   echo "build_package: cpack made no single msgsweep_*.deb in $build" >&2

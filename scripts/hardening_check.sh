@@ -7,7 +7,13 @@
 # hardening-check's control-flow test is required only where the C library's start files
 # carry the x86 IBT/SHSTK marks: where they do not (Debian 12), no linked program can carry
 # them, and the program's own objects in BUILD_DIR (when given) are checked for the marks
-# instead. Exits non-zero on any failure; needs devscripts (hardening-check) and binutils.
+# instead. That test is an x86 one: on another machine it does not apply. Where
+# hardening-check cannot find stack-clash probes (its test knows x86-64 code alone), every
+# compilation unit of the program in BUILD_DIR is checked to have been compiled with
+# -fstack-clash-protection instead, from the build's debug information. The machine is
+# this one unless MSGSWEEP_TARGET_ARCH (a Debian architecture) and MSGSWEEP_TARGET_CXX
+# (its compiler) name another. Exits non-zero on any failure; needs devscripts
+# (hardening-check) and binutils.
 set -euo pipefail
 
 say() { echo "hardening_check: $*" >&2; }
@@ -27,13 +33,14 @@ done
 [ -f "$program" ] || fail "no program $program"
 
 # The C library's start files decide whether a linked program can carry the IBT/SHSTK marks.
-arch=$(dpkg --print-architecture 2>/dev/null || uname -m)
+arch=${MSGSWEEP_TARGET_ARCH:-$(dpkg --print-architecture 2>/dev/null || uname -m)}
+cxx=${MSGSWEEP_TARGET_CXX:-g++}
 checks=()
 case $arch in
   amd64 | i386 | x86_64 | i686)
     unmarked=()
     for start in Scrt1.o crti.o crtn.o; do
-      file=$(g++ -print-file-name="$start")
+      file=$("$cxx" -print-file-name="$start")
       readelf -n "$file" 2>/dev/null | grep -q "x86 feature: IBT, SHSTK" || unmarked+=("$start")
     done
     if [ ${#unmarked[@]} -gt 0 ]; then
@@ -49,6 +56,25 @@ case $arch in
         done
         say "every object of the program carries the IBT/SHSTK marks ($(wc -w <<<"$objects") objects)"
       fi
+    fi
+    ;;
+  *)
+    say "$arch: the control-flow test (x86 IBT/SHSTK marks) does not apply"
+    checks+=(--nocfprotection)
+    ;;
+esac
+
+# hardening-check's stack-clash test looks for x86-64 code alone (on i386 it finds none
+# either): elsewhere the build's debug information vouches for the flag.
+case $arch in
+  amd64 | x86_64) ;;
+  *)
+    if [ -n "$build" ]; then
+      producers=$(readelf --debug-dump=info "$build/msgsweep" 2>/dev/null | grep 'DW_AT_producer.*GNU C++' || true)
+      [ -n "$producers" ] || fail "no compilation units in the debug information of $build/msgsweep"
+      ! grep -v -- -fstack-clash-protection <<<"$producers" >/dev/null ||
+        fail "a compilation unit of the program lacks -fstack-clash-protection"
+      say "every compilation unit of the program has -fstack-clash-protection ($(wc -l <<<"$producers") units)"
     fi
     ;;
 esac

@@ -5,13 +5,19 @@
 # SPDX-License-Identifier: MIT
 #
 #   scripts/package_check.sh          build in build/package
-#   PACKAGE_BUILD_DIR=DIR scripts/package_check.sh
+#   scripts/package_check.sh ARCH     another machine's package (arm64, armhf, i386), in
+#                                     build/package-ARCH
+#   PACKAGE_BUILD_DIR=DIR scripts/package_check.sh [ARCH]
 #
-# Installing uses apt-get, as root or through sudo.
+# Installing uses apt-get, as root or through sudo. Another machine's package is not
+# installed: its Architecture field, its program's machine and loader are checked, and the
+# program as packaged runs under qemu-user on the target's own C library (libc6:ARCH).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
-build=${PACKAGE_BUILD_DIR:-$repo/build/package}
+. scripts/package_target.sh
+package_target "${1:-}"
+build=${PACKAGE_BUILD_DIR:-$repo/$target_build}
 
 say() { echo "package_check: $*" >&2; }
 fail() {
@@ -36,8 +42,33 @@ cleanup() {
 }
 trap cleanup EXIT
 
+install_package() {
+  if dpkg-query -W -f='${Status}' msgsweep 2>/dev/null | grep -q "install ok installed"; then
+    fail "msgsweep is installed already; remove it first (apt-get remove msgsweep)"
+  fi
+  apt install -y -qq "$deb" >/dev/null
+  installed=1
+  dpkg -S /usr/bin/msgsweep >/dev/null || fail "/usr/bin/msgsweep does not belong to a package"
+}
+
+# Another machine's program: built for that machine, and loaded by that machine's C library
+# (the loader it names belongs to libc6:ARCH, whose version Depends asks for).
+check_foreign_program() {
+  local file=$1 machine loader owner
+  machine=$(readelf -h "$file" | sed -n 's/^ *Machine: *//p')
+  [ "$machine" = "$target_machine" ] ||
+    fail "the program is for \"$machine\", not \"$target_machine\" ($target_arch)"
+  loader=$(readelf -l "$file" | sed -n 's/.*Requesting program interpreter: \(.*\)]$/\1/p')
+  owner=$(dpkg -S "$loader" 2>/dev/null | cut -d: -f1,2) ||
+    fail "the program's loader $loader belongs to no installed package"
+  [ "$owner" = "libc6:$target_arch" ] || fail "the program's loader $loader is $owner's"
+  grep -q "libc6 (>= " <<<"$(dpkg-deb -f "$deb" Depends)" ||
+    fail "Depends names no libc6 version: $(dpkg-deb -f "$deb" Depends)"
+  say "the program is for $machine, loaded by $loader of libc6:$target_arch; Depends: $(dpkg-deb -f "$deb" Depends)"
+}
+
 say "building the package in $build"
-deb=$(scripts/build_package.sh "$repo" "$build")
+deb=$(scripts/build_package.sh "$repo" "$build" "$target_arch")
 say "made $(basename "$deb")"
 
 contents=$(dpkg-deb -c "$deb")
@@ -49,18 +80,22 @@ for path in ./usr/bin/msgsweep ./usr/share/man/man1/msgsweep.1.gz \
   grep -q " $path\$" <<<"$contents" || fail "$path is not in the package"
 done
 
-if dpkg-query -W -f='${Status}' msgsweep 2>/dev/null | grep -q "install ok installed"; then
-  fail "msgsweep is installed already; remove it first (apt-get remove msgsweep)"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$target_arch" ] ||
+  fail "the package's Architecture is $(dpkg-deb -f "$deb" Architecture), not $target_arch"
+dpkg-deb -x "$deb" "$work/root"
+if [ "$target_native" = 1 ]; then
+  install_package
+  program=(/usr/bin/msgsweep)
+else
+  check_foreign_program "$work/root/usr/bin/msgsweep"
+  program=("${target_run[@]}" "$work/root/usr/bin/msgsweep")
 fi
-apt install -y -qq "$deb" >/dev/null
-installed=1
-dpkg -S /usr/bin/msgsweep >/dev/null || fail "/usr/bin/msgsweep does not belong to a package"
 
 # One run of the installed program on a copy of the sample netmail.
 mkdir "$work/netmail" "$work/before"
 python3 scripts/make_samples.py "$work/netmail"
 cp -p "$work/netmail"/* "$work/before/"
-(cd "$work/netmail" && /usr/bin/msgsweep </dev/null >"$work/out" 2>"$work/err") ||
+(cd "$work/netmail" && "${program[@]}" </dev/null >"$work/out" 2>"$work/err") ||
   fail "msgsweep ended with status $?"
 [ ! -s "$work/err" ] || fail "msgsweep wrote to standard error: $(cat "$work/err")"
 for line in "Stripping #1" "End of Scan "; do
@@ -76,7 +111,7 @@ for f in "$work/before"/*; do
     *) [ -z "$diff" ] || fail "$name changed: $diff" ;;
   esac
 done
-say "the installed msgsweep swept the samples"
+say "the packaged msgsweep (${program[*]}) swept the samples"
 
 # The manual page as packaged renders without a warning.
 if ! command -v man >/dev/null; then
@@ -84,18 +119,21 @@ if ! command -v man >/dev/null; then
   apt update -qq
   apt install -y -qq --no-install-recommends man-db >/dev/null
 fi
-dpkg-deb -x "$deb" "$work/root"
-MANWIDTH=80 man msgsweep >"$work/man.txt" 2>"$work/man.err" || fail "man msgsweep failed: $(cat "$work/man.err")"
+page=$work/root/usr/share/man/man1/msgsweep.1.gz
+manual=(msgsweep)
+[ "$target_native" = 1 ] || manual=(-l "$page")
+MANWIDTH=80 man "${manual[@]}" >"$work/man.txt" 2>"$work/man.err" || fail "man msgsweep failed: $(cat "$work/man.err")"
 [ ! -s "$work/man.err" ] || fail "man msgsweep warned: $(cat "$work/man.err")"
 grep -q "Stripping #" "$work/man.txt" || fail "the rendered page lacks its text"
-page=$work/root/usr/share/man/man1/msgsweep.1.gz
 if command -v groff >/dev/null; then
   warnings=$(gzip -dc "$page" | groff -man -Tutf8 -ww -z 2>&1)
   [ -z "$warnings" ] || fail "groff warned: $warnings"
 fi
 say "the manual page renders"
 
-apt remove -y -qq msgsweep >/dev/null
-installed=0
-[ ! -e /usr/bin/msgsweep ] || fail "/usr/bin/msgsweep is left after the removal"
-say "OK"
+if [ "$installed" = 1 ]; then
+  apt remove -y -qq msgsweep >/dev/null
+  installed=0
+  [ ! -e /usr/bin/msgsweep ] || fail "/usr/bin/msgsweep is left after the removal"
+fi
+say "OK: $(basename "$deb")"

@@ -4,16 +4,24 @@
 # SPDX-License-Identifier: MIT
 #
 #   scripts/package_lint.sh           build the package in build/package, then check it
+#   scripts/package_lint.sh ARCH      the same for another machine's (arm64, armhf, i386),
+#                                     in build/package-ARCH
 #   scripts/package_lint.sh FILE.deb  check that package
 #
 # Fails on any lintian error or warning (no overrides), on a program that is not stripped,
 # keeps a .comment section or names a build folder, and on any hardening-check failure
 # (scripts/hardening_check.sh, which says when the control-flow test applies). Installs the
 # package with apt-get, as root or through sudo, and removes it again; needs lintian,
-# devscripts (hardening-check) and binutils.
+# devscripts (hardening-check) and binutils. Another machine's package is not installed:
+# hardening-check reads its program as packaged. Its control-flow test is an x86 one (the
+# IBT/SHSTK marks), made for amd64 and i386 alone; and where hardening-check cannot find
+# stack-clash probes (its test knows x86-64 code alone), every compilation unit of the
+# program is checked to have been compiled with -fstack-clash-protection instead, from the
+# build's debug information.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
+. scripts/package_target.sh
 
 say() { echo "package_lint: $*" >&2; }
 fail() {
@@ -25,13 +33,19 @@ for tool in lintian hardening-check readelf; do
 done
 
 build=
-if [ $# -ge 1 ]; then
-  deb=$(realpath "$1")
-else
-  build=$repo/build/package
-  say "building the package in $build"
-  deb=$(scripts/build_package.sh "$repo" "$build")
-fi
+case ${1:-} in
+  *.deb)
+    deb=$(realpath "$1")
+    [ -f "$deb" ] || fail "no package $deb"
+    package_target "$(dpkg-deb -f "$deb" Architecture)"
+    ;;
+  *)
+    package_target "${1:-}"
+    build=$repo/$target_build
+    say "building the package in $build"
+    deb=$(scripts/build_package.sh "$repo" "$build" "$target_arch")
+    ;;
+esac
 [ -f "$deb" ] || fail "no package $deb"
 
 say "lintian $(basename "$deb")"
@@ -63,11 +77,17 @@ for dir in "$repo" "${build:-$repo/build}" "$(dirname "$deb")"; do
 done
 say "the program is stripped, without .comment, and names no build folder"
 
-if dpkg-query -W -f='${Status}' msgsweep 2>/dev/null | grep -q "install ok installed"; then
-  fail "msgsweep is installed already; remove it first (apt-get remove msgsweep)"
+installed_program=/usr/bin/msgsweep
+if [ "$target_native" = 1 ]; then
+  if dpkg-query -W -f='${Status}' msgsweep 2>/dev/null | grep -q "install ok installed"; then
+    fail "msgsweep is installed already; remove it first (apt-get remove msgsweep)"
+  fi
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
+  installed=1
+else
+  installed_program=$program  # the same bytes as it installs
 fi
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
-installed=1
 
-scripts/hardening_check.sh /usr/bin/msgsweep ${build:+"$build"} || fail "hardening-check failed"
-say "OK"
+MSGSWEEP_TARGET_ARCH=$target_arch MSGSWEEP_TARGET_CXX=$target_cxx \
+  scripts/hardening_check.sh "$installed_program" ${build:+"$build"} || fail "hardening-check failed"
+say "OK: $(basename "$deb")"

@@ -12,12 +12,18 @@
 #                             only when CMakePresets.json has a "dos" preset
 #   msgsweep-V.tar.gz         the source tree of the commit (git archive)
 #   SHA256SUMS                their checksums, for `sha256sum -c SHA256SUMS`
+# and for other machines, beside these:
+#   msgsweep_V_arm64.deb, msgsweep_V_armhf.deb, msgsweep_V_i386.deb   cross-built packages
+#   msgsweep-V-win32.zip      what the win64 zip holds, for 32-bit Windows
 #
 # Everything is built from HEAD exported to build/release-work/src, never from the working
 # tree: uncommitted changes are left out (and named). Time stamps come from
 # SOURCE_DATE_EPOCH, by default the last commit's time, so the same commit gives the same
 # package and archives. Installs nothing; needs git, cmake, g++, dpkg-dev, zip and
-# g++-mingw-w64-x86-64-posix (and the DOS build's tools for the DOS zip).
+# g++-mingw-w64-x86-64-posix (and the DOS build's tools for the DOS zip); for the other
+# machines' downloads, g++-mingw-w64-i686-posix, the cross compilers g++-aarch64-linux-gnu,
+# g++-arm-linux-gnueabihf and g++-i686-linux-gnu, and libc6:arm64, libc6:armhf and
+# libc6:i386 (dpkg-shlibdeps reads their Depends from the target's C library).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -38,6 +44,33 @@ fi
 command -v zip >/dev/null || fail "zip is not installed (apt-get install zip)"
 command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
   fail "no mingw-w64 compiler (apt-get install g++-mingw-w64-x86-64-posix)"
+
+# The other machines' downloads: the Debian packages for arm64, armhf and i386, and the
+# 32-bit Windows zip (made beside the 64-bit one, by windows_zip below).
+other_machines=(arm64 armhf i386)
+. scripts/package_target.sh
+check_other_machines() {
+  command -v i686-w64-mingw32-g++-posix >/dev/null ||
+    fail "no 32-bit mingw-w64 compiler (apt-get install g++-mingw-w64-i686-posix)"
+  local arch
+  for arch in "${other_machines[@]}"; do
+    package_target "$arch" || fail "no target $arch"
+    command -v "$target_cxx" >/dev/null ||
+      fail "no $target_cxx (apt-get install g++-${target_cxx%-g++})"
+    [ -f "/lib/$target_multiarch/libc.so.6" ] ||
+      fail "no libc6:$arch (dpkg --add-architecture $arch, apt-get update, apt-get install libc6:$arch)"
+  done
+}
+other_machines_packages() {
+  local arch other
+  for arch in "${other_machines[@]}"; do
+    other=$("$src/scripts/build_package.sh" "$src" "$work/package-$arch" "$arch")
+    [ "$(dpkg-deb -f "$other" Version)" = "$version" ] || fail "$(basename "$other"): not $version"
+    cp "$other" "$dist/"
+    say "made $(basename "$other")"
+  done
+}
+check_other_machines
 
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct HEAD)}
 export TZ=UTC LC_ALL=C
@@ -118,6 +151,14 @@ if (cd "$src" && cmake --list-presets=configure) | grep -q '^ *"dos"'; then
   zip_files "$dist/$dos_zip" "$work/dos" MSGSWEEP.COM MSGSWEEP.TXT LICENSE.TXT FILE_ID.DIZ
   say "made $dos_zip"
 fi
+
+# 32-bit Windows: the win32 preset's msgsweep.exe, in the zip the win64 one has.
+say "cross-building msgsweep.exe for win32"
+(cd "$src" && cmake --preset win32 -DBUILD_TESTING=OFF >/dev/null)
+cmake --build "$src/build/win32" >/dev/null
+cmake --install "$src/build/win32" --strip --prefix "$work/win32-install" >/dev/null
+windows_zip win32 "$work/win32-install/bin/msgsweep.exe"
+other_machines_packages
 
 # The source tree of the commit; build/ and dist/ are not in git.
 git archive --format=tar.gz --prefix="msgsweep-$version/" -o "$dist/msgsweep-$version.tar.gz" HEAD

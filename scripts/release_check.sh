@@ -28,19 +28,24 @@ check() {
   return 1
 }
 
-debs=("$dist"/msgsweep_*.deb)
+arch=$(dpkg --print-architecture)
+debs=("$dist"/msgsweep_*_"$arch".deb)
 if [ ! -f "${debs[0]}" ] || [ ${#debs[@]} -ne 1 ]; then
-  say "FAIL: no single msgsweep_*.deb in $dist"
+  say "FAIL: no single msgsweep_*_$arch.deb in $dist"
   exit 1
 fi
 deb=${debs[0]}
 version=$(dpkg-deb -f "$deb" Version)
-arch=$(dpkg-deb -f "$deb" Architecture)
 say "msgsweep $version"
 
 # The files a release of this version consists of, and nothing else.
 expected=("msgsweep_${version}_${arch}.deb" "msgsweep-$version-win64.zip"
   "msgsweep-$version.tar.gz")
+other_machines=(arm64 armhf i386)
+for other in "${other_machines[@]}"; do
+  expected+=("msgsweep_${version}_$other.deb")
+done
+expected+=("msgsweep-$version-win32.zip")
 has_dos=0
 if cmake --list-presets=configure | grep -q '^ *"dos"'; then
   has_dos=1
@@ -51,10 +56,32 @@ check diff <(printf '%s\n' "${expected[@]}" SHA256SUMS | sort) \
   <(find "$dist" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
 
 # The package.
-check dpkg-deb -I "$deb" >/dev/null
-changelog_top=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/msgsweep/changelog.gz |
-  gzip -dc | head -1)
-check test "$changelog_top" = "msgsweep ($version) unstable; urgency=medium"
+package_holds() {
+  local deb=$1 changelog_top
+  check dpkg-deb -I "$deb" >/dev/null || return 0
+  changelog_top=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/msgsweep/changelog.gz |
+    gzip -dc | head -1)
+  check test "$changelog_top" = "msgsweep ($version) unstable; urgency=medium"
+}
+package_holds "$deb"
+
+# The other machines' packages: the version, the Architecture field, and the program's
+# machine (readelf's name for it).
+. scripts/package_target.sh
+other_package_holds() {
+  local other=$1 deb=$dist/msgsweep_${version}_$1.deb machine
+  check test -f "$deb" || return 0
+  package_holds "$deb"
+  check test "$(dpkg-deb -f "$deb" Version)" = "$version"
+  check test "$(dpkg-deb -f "$deb" Architecture)" = "$other"
+  package_target "$other"
+  local program
+  program=$(mktemp)
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/msgsweep >"$program"
+  machine=$(readelf -h "$program" | sed -n 's/^ *Machine: *//p')
+  rm -f "$program"
+  check test "$machine" = "$target_machine"
+}
 
 # A zip opens, holds exactly the files named, and the text files among them end their
 # lines in CR LF.
@@ -102,6 +129,24 @@ if [ $has_dos = 1 ]; then
     check diz_fits "$dos"
   fi
 fi
+
+# The other machines' downloads: each package names the version and its machine and holds
+# a program for that machine; the win32 zip holds what the win64 one does, with a 32-bit
+# (PE32, i686) msgsweep.exe where the win64 one's is PE32+ (x86-64). Needs file and
+# binutils besides.
+windows_zip_width() {
+  local zip=$dist/msgsweep-$version-$1.zip kind=$2
+  check grep -q "^$kind executable (console)" <<<"$(unzip -p "$zip" msgsweep.exe | file -b -)"
+}
+windows_zip_width win64 "PE32+"
+win32=$dist/msgsweep-$version-win32.zip
+if check test -f "$win32"; then
+  windows_zip_holds "$win32"
+  windows_zip_width win32 PE32
+fi
+for other in "${other_machines[@]}"; do
+  other_package_holds "$other"
+done
 
 # The source tarball: the tree in one folder, msgsweep-V/, with no build output.
 tarball=$dist/msgsweep-$version.tar.gz

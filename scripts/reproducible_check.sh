@@ -3,7 +3,8 @@
 # bytes.
 # SPDX-License-Identifier: MIT
 #
-#   scripts/reproducible_check.sh
+#   scripts/reproducible_check.sh          this machine's package
+#   scripts/reproducible_check.sh ARCH     another machine's (arm64, armhf, i386)
 #
 # The two builds differ in what must not matter: the folder (its name and depth, the build
 # tree outside the source tree once and inside it once), the time (the second starts when
@@ -20,6 +21,7 @@ trap 'rm -rf "$work"' EXIT
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)
 export SOURCE_DATE_EPOCH
 commit=$(git rev-parse --short HEAD)
+arch=${1:-}
 
 one=$work/one/msgsweep
 two=$work/second/place/msgsweep-$commit
@@ -28,10 +30,10 @@ git archive HEAD | tar -x -C "$one"
 git archive HEAD | tar -x -C "$two"
 
 say "building $commit in $one"
-first=$(umask 022 && TZ=UTC LC_ALL=C "$one/scripts/build_package.sh" "$one" "$work/one-build")
+first=$(umask 022 && TZ=UTC LC_ALL=C "$one/scripts/build_package.sh" "$one" "$work/one-build" $arch)
 say "building $commit in $two"
 second=$(umask 077 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 \
-  "$two/scripts/build_package.sh" "$two" "$two/build/package")
+  "$two/scripts/build_package.sh" "$two" "$two/build/package" $arch)
 
 if cmp "$first" "$second"; then
   say "OK: $(basename "$first") is the same bytes both times ($(sha256sum <"$first" | cut -c1-16)...)"

@@ -4,21 +4,35 @@
 # POSIX build and checks that both leave the same files and print the same lines.
 # SPDX-License-Identifier: MIT
 #
-# Installs nothing. Needs cmake, ninja, python3, the host compiler, and the packages
-# g++-mingw-w64-x86-64-posix, wine and wine64 (installed without recommends).
+#   scripts/windows_check.sh          64-bit Windows (the windows preset), under wine64
+#   scripts/windows_check.sh win32    32-bit Windows (the win32 preset), under Wine's
+#                                     32-bit part
+#
+# Installs nothing. Needs cmake, ninja, python3, the host compiler, wine, and for 64 bits
+# g++-mingw-w64-x86-64-posix and wine64, for 32 bits g++-mingw-w64-i686-posix and wine32
+# (which needs the i386 architecture in dpkg); all installed without recommends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=${MSGSWEEP_WINDOWS_BUILD:-$root/build/windows}  # the preset's own directory
+preset=${1:-windows}
+case $preset in
+  windows) loader=wine64 ;;
+  win32) loader=wine ;;
+  *)
+    sed -n '6,8p' "$0" >&2
+    exit 2
+    ;;
+esac
+build=${MSGSWEEP_WINDOWS_BUILD:-$root/build/$preset}  # the preset's own directory
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/msgsweep-windows.XXXXXX")
 export WINEPREFIX=$work/prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer at the first start
-if [[ -x /usr/lib/wine/wine64 ]]; then
-  wine=/usr/lib/wine/wine64
+if [[ -x /usr/lib/wine/$loader ]]; then
+  wine=/usr/lib/wine/$loader
 else
-  wine=$(command -v wine64 || command -v wine)
+  wine=$(command -v "$loader" || command -v wine)
 fi
 
 cleanup() {
@@ -35,7 +49,7 @@ wineserver -p </dev/null >/dev/null 2>&1
 "$wine" wineboot --init </dev/null >/dev/null 2>&1
 
 echo "--- cross-build"
-cmake --preset windows -B "$build" >/dev/null
+cmake --preset "$preset" -B "$build" >/dev/null
 cmake --build "$build"
 
 echo "--- tests under Wine"

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/program.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -85,16 +86,7 @@ Result RunBinary(const Options& options) {
     if (options.in_child && !options.in_child()) {
       ::_exit(77);
     }
-    std::vector<char*> argv{const_cast<char*>(MSGSWEEP_BINARY)};
-    for (const std::string& arg : options.args) {
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    for (const std::string& setting : options.env) {
-      ::putenv(const_cast<char*>(setting.c_str()));
-    }
-    ::execv(MSGSWEEP_BINARY, argv.data());
-    ::_exit(127);
+    testsupport::ExecProgram(MSGSWEEP_BINARY, options.args, options.env);
   }
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "support/program.h"
 #include "support/temp_tree.h"
 
 namespace testsupport {
@@ -47,8 +48,7 @@ pid_t Start(const std::string& out_file) {
     ::dup2(null, 0);
     ::dup2(out, 1);
     ::dup2(null, 2);
-    ::execl(MSGSWEEP_BINARY, MSGSWEEP_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
+    ExecProgram(MSGSWEEP_BINARY, {});
   }
   return pid;
 }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "hosts/posix/posix_dos.h"
+#include "support/program.h"
 #include "support/syscall_table.h"
 #include "support/temp_tree.h"
 
@@ -55,6 +56,12 @@ std::string ReadAll(int fd) {
 // SA_RESTART, keeps arriving: the reader drains only once a write has been interrupted
 // with nothing moved, and every byte must still arrive, in order.
 TEST(PosixInterrupts, ConsoleWriteGoesOnAfterASignal) {
+#if defined(__i386__)
+  if (ProgramEmulated()) {
+    GTEST_SKIP() << "qemu-user's i386 emulation fails the test's own pthread_join after this "
+                    "storm of signals (EDEADLK); the same binary passes run natively";
+  }
+#endif
   struct sigaction handled {};
   handled.sa_handler = Nothing;
   sigemptyset(&handled.sa_mask);

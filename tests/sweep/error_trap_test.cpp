@@ -185,7 +185,7 @@ TEST_F(SweepTest, StringSpaceTooSmallForALineIsErrorFourteen) {
 // With no room at all even the report cannot be built: the fatal report, which needs
 // no string space, says so.
 TEST_F(SweepTest, NoStringSpaceAtAllGivesTheFatalReport) {
-  std::vector<std::uint8_t> none(8);
+  std::vector<std::uint8_t> none(4);  // less than a block's header (a pointer, a length) anywhere
   FaultyDos faulty(real);
   faulty.CaptureConsole();
   dosfile::UsePlatform(faulty);

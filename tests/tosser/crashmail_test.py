@@ -2,7 +2,8 @@
 """End to end with a real tosser: crashmail tosses a packet into *.msg areas, msgsweep
 sweeps them, crashmail reads them again.
 
-Usage: crashmail_test.py MSGSWEEP_BINARY
+Usage: crashmail_test.py MSGSWEEP_BINARY [EMULATOR...]
+(the emulator's words, for a program built for another machine: qemu-aarch64, say).
 Exit status: 0 passed, 1 failed, 77 skipped (crashmail is not installed).
 """
 # SPDX-License-Identifier: MIT
@@ -191,13 +192,13 @@ def describe(area_name, messages):
               f"{header_subject(data)!r:28} {mark}")
 
 
-def sweep(binary, root, area_rel, cwd_rel, processing_dir):
+def sweep(program, root, area_rel, cwd_rel, processing_dir):
     """Runs msgsweep in cwd_rel and checks it changed exactly the eligible messages of
     area_rel, each only at offset 186, and named exactly those."""
     before = snapshot(root)
     area = stored_messages(os.path.join(root, area_rel))
     expected = {number for number, data in area.items() if eligible(data)}
-    done = run([binary], os.path.join(root, cwd_rel))
+    done = run(program, os.path.join(root, cwd_rel))
     after = snapshot(root)
     problems = []
     if done.returncode != 0 or done.stderr:
@@ -241,7 +242,7 @@ def check_scan(output, numbers):
         raise Failed(f"crashmail SCAN did not inspect {sorted(missing, key=int)}:\n{output}")
 
 
-def test(binary, root):
+def test(program, root):
     for d in ("inbound", "outbound", "tmp", "netmail", "routed", "bad", "sweep-routed"):
         os.mkdir(os.path.join(root, d))
     with open(os.path.join(root, "crashmail.prefs"), "w") as f:
@@ -272,11 +273,11 @@ def test(binary, root):
         raise Failed("crashmail stored no In-transit message that must be left alone")
 
     # NETMAIL from inside the area without a configuration file; ROUTED through one.
-    sweep(binary, root, "netmail", "netmail", b"")
+    sweep(program, root, "netmail", "netmail", b"")
     routed_dir = os.fsencode(os.path.join(root, "routed")) + b"\\"
     with open(os.path.join(root, "sweep-routed", "MSGSWEEP.CFG"), "wb") as f:
         f.write(b'"' + os.fsencode(os.path.join(root, "routed")) + b'"\r\n')
-    sweep(binary, root, "routed", "sweep-routed", routed_dir)
+    sweep(program, root, "routed", "sweep-routed", routed_dir)
 
     # crashmail carries on with the swept areas: a second toss numbers on after them
     # and leaves the swept files alone, and its scan reads every message.
@@ -307,15 +308,15 @@ def test(binary, root):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) < 2:
         sys.exit(__doc__)
     if shutil.which("crashmail") is None:
         print("SKIPPED: crashmail is not installed (apt-get install crashmail)")
         return SKIP
-    binary = os.path.abspath(sys.argv[1])
+    program = sys.argv[2:] + [os.path.abspath(sys.argv[1])]
     with tempfile.TemporaryDirectory(prefix="crashmail-") as root:
         try:
-            test(binary, root)
+            test(program, root)
         except Failed as failure:
             print(f"FAILED: {failure}")
             return 1

@@ -1,0 +1,46 @@
+# The machine a package is for, read by the package scripts (sourced, not run).
+# SPDX-License-Identifier: MIT
+#
+#   package_target ARCH     sets, for the Debian architecture ARCH (this machine's when empty):
+#     target_arch           ARCH
+#     target_native         1 for this machine's architecture, 0 for another's
+#     target_build          the package's build folder: build/package, build/package-ARCH
+#     target_cxx            its C++ compiler (g++, or the cross compiler <triplet>-g++)
+#     target_multiarch      where its libraries live: /lib/<multiarch>
+#     target_run            the words that run one of its programs here: none, or qemu-user
+#     target_machine        the ELF machine readelf names for it (AArch64, ARM, ...)
+# Another machine's names come from its toolchain file, cmake/linux-ARCH.cmake.
+
+# The value of set(NAME value) in a toolchain file.
+toolchain_value() { sed -n "s/^set($2 \(.*\))\$/\1/p" "$1"; }
+
+package_target() {
+  target_arch=${1:-$(dpkg --print-architecture)}
+  target_run=()
+  if [ "$target_arch" = "$(dpkg --print-architecture)" ]; then
+    target_native=1
+    target_build=build/package
+    target_cxx=g++
+    target_multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
+  else
+    local toolchain=cmake/linux-$target_arch.cmake
+    if [ ! -f "$toolchain" ]; then
+      echo "no toolchain file $toolchain: $target_arch is not a target" >&2
+      return 1
+    fi
+    target_native=0
+    target_build=build/package-$target_arch
+    target_cxx=$(toolchain_value "$toolchain" MSGSWEEP_TRIPLET)-g++
+    target_multiarch=$(toolchain_value "$toolchain" MSGSWEEP_MULTIARCH)
+    # The target's own C library (libc6:ARCH), as installed on its machine.
+    target_run=("qemu-$(toolchain_value "$toolchain" MSGSWEEP_QEMU)")
+  fi
+  case $target_arch in
+    amd64) target_machine="Advanced Micro Devices X86-64" ;;
+    arm64) target_machine=AArch64 ;;
+    armhf) target_machine=ARM ;;
+    i386) target_machine="Intel 80386" ;;
+    s390x) target_machine="IBM S/390" ;;
+    *) target_machine= ;;
+  esac
+}
