@@ -2,7 +2,10 @@
 # The example files as the program and a shell meet them.
 # SPDX-License-Identifier: MIT
 #
-#   examples_test.sh CASE SOURCE_DIR MSGSWEEP
+#   examples_test.sh CASE SOURCE_DIR MSGSWEEP [EMULATOR...]
+#
+# With an emulator (a cross build's qemu-user and its words), the program is started
+# through it, by a small script that stands in for MSGSWEEP.
 #
 # config      examples/MSGSWEEP.CFG ends every line in CR LF, and the program reads its
 #             first line alone: with that line pointed at a netmail directory of the test
@@ -15,10 +18,21 @@ set -euo pipefail
 case_name=$1
 source_dir=$2
 msgsweep=$3
+shift 3
 examples=$source_dir/examples
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+if [ $# -gt 0 ]; then
+  {
+    echo '#!/bin/sh'
+    printf 'exec'
+    printf " '%s'" "$@" "$msgsweep"
+    printf ' "$@"\n'
+  } >"$work/msgsweep"
+  chmod +x "$work/msgsweep"
+  msgsweep=$work/msgsweep
+fi
 fail() {
   echo "FAIL: $*" >&2
   exit 1

@@ -17,6 +17,7 @@
 
 #include "hosts/posix/posix_dos.h"
 #include "support/case_name.h"
+#include "support/program.h"
 
 namespace {
 
@@ -119,6 +120,9 @@ class EndingSignalTest : public ::testing::TestWithParam<EndingSignal> {};
 // process still ends by that signal, as the parent sees it.
 TEST_P(EndingSignalTest, RestoresTheTerminalAndStillEndsTheProcess) {
   const int signal_number = GetParam().number;
+  if (testsupport::ProgramEmulated() && signal_number >= SIGRTMAX - 1) {
+    GTEST_SKIP() << "qemu-user keeps the last two real-time signals for itself";
+  }
   struct sigaction now {};
   ::sigaction(signal_number, nullptr, &now);
   if (now.sa_handler != SIG_DFL) {
