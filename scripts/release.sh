@@ -121,12 +121,17 @@ windows_zip() {
   say "made msgsweep-$version-$arch.zip"
 }
 
-# Windows: msgsweep.exe, cross-built by the windows preset and installed stripped.
-say "cross-building msgsweep.exe"
-(cd "$src" && cmake --preset windows -DBUILD_TESTING=OFF >/dev/null)
-cmake --build "$src/build/windows" >/dev/null
-cmake --install "$src/build/windows" --strip --prefix "$work/windows-install" >/dev/null
-windows_zip win64 "$work/windows-install/bin/msgsweep.exe"
+# A Windows zip of msgsweep.exe as the configure preset PRESET cross-builds it, installed
+# stripped: windows_release PRESET ARCH.
+windows_release() {
+  local preset=$1 arch=$2
+  say "cross-building msgsweep.exe for $arch"
+  (cd "$src" && cmake --preset "$preset" -DBUILD_TESTING=OFF >/dev/null)
+  cmake --build "$src/build/$preset" >/dev/null
+  cmake --install "$src/build/$preset" --strip --prefix "$work/$preset-install" >/dev/null
+  windows_zip "$arch" "$work/$preset-install/bin/msgsweep.exe"
+}
+windows_release windows win64
 
 # DOS, once the tree has a dos preset: MSGSWEEP.COM, its text and the file area's
 # description, in a zip named 8.3 as file areas carry DOS programs.
@@ -153,11 +158,7 @@ if (cd "$src" && cmake --list-presets=configure) | grep -q '^ *"dos"'; then
 fi
 
 # 32-bit Windows: the win32 preset's msgsweep.exe, in the zip the win64 one has.
-say "cross-building msgsweep.exe for win32"
-(cd "$src" && cmake --preset win32 -DBUILD_TESTING=OFF >/dev/null)
-cmake --build "$src/build/win32" >/dev/null
-cmake --install "$src/build/win32" --strip --prefix "$work/win32-install" >/dev/null
-windows_zip win32 "$work/win32-install/bin/msgsweep.exe"
+windows_release win32 win32
 other_machines_packages
 
 # The source tree of the commit; build/ and dist/ are not in git.
