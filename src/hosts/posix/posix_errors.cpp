@@ -89,18 +89,18 @@ Reply SearchOpenFailure(int err) {
   switch (err) {
     case EACCES:
     case EPERM:
-      return ErrorCode(5);
+      return ErrorCode(kAccessDenied);
     case EMFILE:
     case ENFILE:
-      return ErrorCode(4);
+      return ErrorCode(kTooManyOpen);
     default:
-      return ErrorCode(3);
+      return ErrorCode(kPathNotFound);
   }
 }
 
 Reply ListingEnd(int err) {
   if (err == 0 || err == ENOENT) {
-    return ErrorCode(18);
+    return ErrorCode(kNoMoreFiles);
   }
   const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch);
   return DeviceFailure(number != 0 ? number : kDeviceIoError);

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "platform/dos.h"
+#include "platform/dos_codes.h"
 
 namespace platform::win32 {
 
@@ -98,7 +99,7 @@ Reply SearchOpenFailure(std::uint32_t err) {
     return DeviceFailure(number);
   }
   if (err == ERROR_FILE_NOT_FOUND || err == ERROR_NO_MORE_FILES) {
-    return ErrorCode(18);
+    return ErrorCode(kNoMoreFiles);
   }
   return ErrorCode(DosErrorCode(err));
 }
