@@ -48,6 +48,8 @@ endfunction()
 
 msgsweep_dos_program(MSGSWEEP src/hosts/dos/main.cpp)
 target_link_libraries(MSGSWEEP.elf PRIVATE msgsweep_dos_sweep msgsweep_dos_dosfile)
-msgsweep_dos_program(DOSTEST tests/dos/main.cpp tests/dos/check.cpp tests/dos/dos_calls.cpp
-                     tests/dos/host_test.cpp tests/dos/dosfile_test.cpp)
+set(MSGSWEEP_DOSTEST_SOURCES main.cpp check.cpp dos_calls.cpp host_test.cpp
+    critical_errors_test.cpp dosfile_test.cpp)
+list(TRANSFORM MSGSWEEP_DOSTEST_SOURCES PREPEND tests/hosts/dos/)
+msgsweep_dos_program(DOSTEST ${MSGSWEEP_DOSTEST_SOURCES})
 target_link_libraries(DOSTEST.elf PRIVATE msgsweep_dos_dosfile)

@@ -5,7 +5,7 @@
 #   scripts/build_package.sh SOURCE_DIR BUILD_DIR [ARCH]
 #
 # ARCH is a Debian architecture (arm64, armhf, i386): the package for that machine,
-# cross-built with the toolchain file cmake/linux-ARCH.cmake, its Depends computed by
+# cross-built with the toolchain file cmake/toolchains/linux-ARCH.cmake, its Depends computed by
 # dpkg-shlibdeps from the target's C library (libc6:ARCH). Without it, this machine's.
 # The build is the release one (RelWithDebInfo, hardened, no tests), packaged stripped by
 # `cpack -G DEB`. Time stamps in the package are SOURCE_DATE_EPOCH's; when it is unset and
@@ -37,9 +37,9 @@ cpack_env=()
 cross_package() {
   local arch=$1
   [ -n "$arch" ] && [ "$arch" != "$(dpkg --print-architecture)" ] || return 0
-  local toolchain=$source_dir/cmake/linux-$arch.cmake
+  local toolchain=$source_dir/cmake/toolchains/linux-$arch.cmake
   if [ ! -f "$toolchain" ]; then
-    echo "build_package: no toolchain file cmake/linux-$arch.cmake for $arch" >&2
+    echo "build_package: no toolchain file cmake/toolchains/linux-$arch.cmake for $arch" >&2
     exit 2
   fi
   configure+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")

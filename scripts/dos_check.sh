@@ -6,7 +6,7 @@
 # the cases on which the POSIX host agrees are swept by the POSIX build as well.
 #
 # Installs nothing. Needs cmake, ninja, python3, g++, g++-i686-linux-gnu, dosbox and mtools.
-# Run as root, it starts DOSBox as the user nobody (see tests/dos/dosbox.py).
+# Run as root, it starts DOSBox as the user nobody (see tests/hosts/dos/dosbox.py).
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -72,4 +72,4 @@ cmake -S . -B "$posix" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 cmake --build "$posix" --target msgsweep >/dev/null
 
 echo "--- in DOSBox"
-python3 tests/dos/dos_tests.py "$build" --posix "$posix/msgsweep"
+python3 tests/hosts/dos/dos_tests.py "$build" --posix "$posix/msgsweep"

@@ -9,7 +9,7 @@
 #     target_multiarch      where its libraries live: /lib/<multiarch>
 #     target_run            the words that run one of its programs here: none, or qemu-user
 #     target_machine        the ELF machine readelf names for it (AArch64, ARM, ...)
-# Another machine's names come from its toolchain file, cmake/linux-ARCH.cmake.
+# Another machine's names come from its toolchain file, cmake/toolchains/linux-ARCH.cmake.
 
 # The value of set(NAME value) in a toolchain file.
 toolchain_value() { sed -n "s/^set($2 \(.*\))\$/\1/p" "$1"; }
@@ -23,7 +23,7 @@ package_target() {
     target_cxx=g++
     target_multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
   else
-    local toolchain=cmake/linux-$target_arch.cmake
+    local toolchain=cmake/toolchains/linux-$target_arch.cmake
     if [ ! -f "$toolchain" ]; then
       echo "no toolchain file $toolchain: $target_arch is not a target" >&2
       return 1

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "dosfile/dosfile.h"
-#include "platform/host.h"
+#include "hosts/host.h"
 #include "sweep/sweep.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "dosfile/dosfile.h"
-#include "platform/host.h"
+#include "hosts/host.h"
 #include "platform/limits.h"
 #include "support/case_name.h"
 #include "support/faulty_dos.h"

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "dosfile/dosfile.h"
-#include "platform/host.h"
+#include "hosts/host.h"
 #ifndef _WIN32
 #include "hosts/posix/posix_dos.h"
 #endif

@@ -23,7 +23,7 @@
 #include <string_view>
 
 #include "dosfile/dosfile.h"
-#include "platform/host.h"
+#include "hosts/host.h"
 #include "support/case_name.h"
 #include "support/faulty_dos.h"
 #include "support/strings.h"
@@ -222,7 +222,7 @@ TEST_F(HandleTest, VersionIsAskedOncePerRun) {
 // Sharing modes reach the platform but are not enforced on this host.
 TEST_F(HandleTest, SharingIsNotEnforced) {
 #ifdef _WIN32
-  GTEST_SKIP() << "Windows enforces them (tests/platform/win32_dos_test.cpp)";
+  GTEST_SKIP() << "Windows enforces them (tests/hosts/win32/win32_dos_test.cpp)";
 #endif
   tree.Write("file", "file bytes");
   Handle first = 99;

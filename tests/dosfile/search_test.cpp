@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "dosfile/dosfile.h"
-#include "platform/host.h"
+#include "hosts/host.h"
 #include "support/case_name.h"
 #include "support/faulty_dos.h"
 #include "support/strings.h"
@@ -613,7 +613,7 @@ TEST_F(SearchTest, ZeroRecordBeforeAnySearch) {
   EXPECT_EQ(year, 1980);
 }
 
-#ifndef _WIN32  // sparse files and utimensat; tests/platform/win32_dos_test.cpp has the times
+#ifndef _WIN32  // sparse files and utimensat; tests/hosts/win32/win32_dos_test.cpp has the times
 TEST_F(SearchTest, Sizes) {
   struct Case {
     const char* name;

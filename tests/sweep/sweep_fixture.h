@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dosfile/dosfile.h"
-#include "platform/host.h"
+#include "hosts/host.h"
 #include "support/case_name.h"
 #include "support/faulty_dos.h"
 #include "support/temp_tree.h"

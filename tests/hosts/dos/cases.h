@@ -20,6 +20,10 @@ extern Options g_options;
 extern const Case kHostCases[];
 extern const std::size_t kHostCaseCount;
 
+/// The cases of the INT 24h table: a critical-error code to its device failure.
+extern const Case kCriticalErrorCases[];
+extern const std::size_t kCriticalErrorCaseCount;
+
 /// The cases of the file services over the host; their strings live in `space`.
 void UseStringSpace(dosfile::StringSpace& space);
 extern const Case kDosfileCases[];

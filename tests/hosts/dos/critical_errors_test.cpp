@@ -2,11 +2,12 @@
 // SPDX-License-Identifier: MIT
 #include "hosts/dos/critical_errors.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 
-namespace platform {
+#include "cases.h"
+#include "check.h"
+
+namespace dostest {
 namespace {
 
 // Every critical-error code 00h-14h with the number it becomes, for an extended error
@@ -35,24 +36,33 @@ constexpr std::uint8_t kByCode[] = {
     57,  // 14h insufficient disk space
 };
 
-TEST(CriticalErrors, EachCodeHasItsNumber) {
+void EachCodeHasItsNumber(Check& t) {
   for (std::uint8_t code = 0; code < sizeof kByCode; ++code) {
-    SCOPED_TRACE(code);
-    EXPECT_EQ(CriticalErrorNumber(code, 0), kByCode[code]);
-    EXPECT_EQ(CriticalErrorNumber(code, 31), kByCode[code]);  // 31: general failure
+    t.Equal(platform::CriticalErrorNumber(code, 0), kByCode[code], "number");
+    t.Equal(platform::CriticalErrorNumber(code, 31), kByCode[code], "number, general failure");
   }
-  EXPECT_EQ(CriticalErrorNumber(0xFF, 0), 57);
+  t.Equal(platform::CriticalErrorNumber(0xFF, 0), 57, "number of an unknown code");
 }
 
-TEST(CriticalErrors, GeneralFailureIsASharingOrLockViolationByItsExtendedError) {
-  EXPECT_EQ(CriticalErrorNumber(kCriticalGeneralFailure, 32), 70);
-  EXPECT_EQ(CriticalErrorNumber(kCriticalGeneralFailure, 33), 70);
-  EXPECT_EQ(CriticalErrorNumber(kCriticalGeneralFailure, 34), 57);
-  EXPECT_EQ(CriticalErrorNumber(kCriticalGeneralFailure, 0), 57);
+void GeneralFailureIsASharingOrLockViolationByItsExtendedError(Check& t) {
+  using platform::CriticalErrorNumber;
+  t.Equal(CriticalErrorNumber(platform::kCriticalGeneralFailure, 32), 70, "sharing violation");
+  t.Equal(CriticalErrorNumber(platform::kCriticalGeneralFailure, 33), 70, "lock violation");
+  t.Equal(CriticalErrorNumber(platform::kCriticalGeneralFailure, 34), 57, "other");
+  t.Equal(CriticalErrorNumber(platform::kCriticalGeneralFailure, 0), 57, "none");
   // Only a general failure is read by its extended error.
-  EXPECT_EQ(CriticalErrorNumber(kCriticalNotReady, 32), 71);
-  EXPECT_EQ(CriticalErrorNumber(kCriticalWriteFault, 33), 25);
+  t.Equal(CriticalErrorNumber(platform::kCriticalNotReady, 32), 71, "not ready");
+  t.Equal(CriticalErrorNumber(platform::kCriticalWriteFault, 33), 25, "write fault");
 }
 
 }  // namespace
-}  // namespace platform
+
+const Case kCriticalErrorCases[] = {
+    {"CriticalErrorsEachCodeHasItsNumber", EachCodeHasItsNumber},
+    {"CriticalErrorsGeneralFailureBySharingOrLock",
+     GeneralFailureIsASharingOrLockViolationByItsExtendedError},
+};
+const std::size_t kCriticalErrorCaseCount =
+    sizeof kCriticalErrorCases / sizeof kCriticalErrorCases[0];
+
+}  // namespace dostest

@@ -19,7 +19,7 @@ import dosbox
 import sweep_cases
 from sweep_cases import Case, header, report, strips, stuck, END_OF_SCAN, MOUNT
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
+ROOT = pathlib.Path(__file__).resolve().parents[3]
 README = ROOT / "README.md"
 TEXT = ROOT / "doc" / "MSGSWEEP.TXT"
 PROMPT = re.compile(r"^[A-Z]:\\[^>]*> (.*)$")

@@ -81,6 +81,7 @@ extern "C" [[noreturn]] void DosMain() {
   dostest::UseStringSpace(space);
   dostest::MakeDirectory("HT");
   dostest::RunCases(dos, {{dostest::kHostCases, dostest::kHostCaseCount},
+                          {dostest::kCriticalErrorCases, dostest::kCriticalErrorCaseCount},
                           {dostest::kDosfileCases, dostest::kDosfileCaseCount}});
   dostest::RemoveDirectory("HT\\SUB.MSG");
   for (const char* name : {"HT\\1.MSG", "HT\\3.MSG", "HT\\A.TXT"}) {

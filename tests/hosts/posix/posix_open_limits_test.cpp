@@ -11,7 +11,7 @@
 #include <string>
 
 #include "support/syscall_table.h"
-#include "sweep_fixture.h"
+#include "sweep/sweep_fixture.h"
 
 namespace testsupport {
 namespace {

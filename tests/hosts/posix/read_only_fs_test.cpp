@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/strings.h"
-#include "sweep_fixture.h"
+#include "sweep/sweep_fixture.h"
 
 namespace testsupport {
 namespace {
