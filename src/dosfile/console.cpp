@@ -37,7 +37,7 @@ void ConWriteBytes(std::span<const std::uint8_t> bytes) {
     return;
   }
   if (!bytes.empty()) {
-    Held(Host().ConsoleOut(bytes));  // the usual text: handed over as it stands
+    Hold(Host().ConsoleOut(bytes));  // the usual text: handed over as it stands
   }
 }
 

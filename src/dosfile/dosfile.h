@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/dos.h"
+#include "platform/dos_codes.h"
 
 namespace dosfile {
 
@@ -147,7 +148,7 @@ std::uint8_t TakeDeviceFailure();
 
 /// Holds the device failure of `reply`, if it is one, as a routine's own, for the
 /// caller's statement to take; true when it is, and the routine must return at once.
-bool Held(const platform::Reply& reply);
+[[nodiscard]] bool Held(const platform::Reply& reply);
 
 // Console writer ---------------------------------------------------------------------
 

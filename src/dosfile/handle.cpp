@@ -30,12 +30,12 @@ void Transferred(const platform::Reply& reply, std::size_t asked, std::int16_t& 
 // empty one (the handle is left alone), 3 for one longer than the host takes.
 bool NameIntoBuffer(const String& name, Handle& handle, Status& status) {
   if (name.Empty()) {
-    status = 2;
+    status = static_cast<Status>(platform::kNotFound);
     return false;
   }
   if (!CopyName(name, g_name)) {
     handle = 0;
-    status = 3;
+    status = static_cast<Status>(platform::kPathNotFound);
     return false;
   }
   return true;
@@ -74,7 +74,7 @@ void FCreate(const String& name, const std::int16_t& attribute, Handle& handle, 
   }
 }
 
-void FClose(const Handle& handle) { Held(Host().Close(Raw(handle))); }
+void FClose(const Handle& handle) { Hold(Host().Close(Raw(handle))); }
 
 void FRead(const Handle& handle, String& buffer, std::int16_t& count, Status& status) {
   const std::size_t n = buffer.Length();
@@ -99,29 +99,29 @@ void FWrite(const Handle& handle, const String& buffer, std::int16_t& count, Sta
 }
 
 void FSeek(const Handle& handle, const std::int32_t& position) {
-  Held(Host().Seek(Raw(handle), Origin::kStart,
+  Hold(Host().Seek(Raw(handle), Origin::kStart,
                    static_cast<std::int32_t>(static_cast<std::uint32_t>(position) - 1U)));
 }
 
 void FSeekRel(const Handle& handle, const std::int32_t& offset) {
   if (offset >= 0) {
-    Held(Host().Seek(Raw(handle), Origin::kCurrent, offset));
+    Hold(Host().Seek(Raw(handle), Origin::kCurrent, offset));
     return;
   }
   const platform::Reply here = Host().Seek(Raw(handle), Origin::kCurrent, 0);
   if (Held(here)) {
     return;
   }
-  Held(Host().Seek(Raw(handle), Origin::kStart,
+  Hold(Host().Seek(Raw(handle), Origin::kStart,
                    static_cast<std::int32_t>(here.value + static_cast<std::uint32_t>(offset))));
 }
 
-void FSeekEnd(const Handle& handle) { Held(Host().Seek(Raw(handle), Origin::kEnd, 0)); }
+void FSeekEnd(const Handle& handle) { Hold(Host().Seek(Raw(handle), Origin::kEnd, 0)); }
 
 void FSeekRec(const Handle& handle, const std::int16_t& record_length, const std::int16_t& record) {
   const std::uint32_t index = static_cast<std::uint16_t>(record - 1);
   const std::uint32_t length = static_cast<std::uint16_t>(record_length);
-  Held(Host().Seek(Raw(handle), Origin::kStart, static_cast<std::int32_t>(index * length)));
+  Hold(Host().Seek(Raw(handle), Origin::kStart, static_cast<std::int32_t>(index * length)));
 }
 
 void FTell(const Handle& handle, std::int32_t& position) {
@@ -141,7 +141,7 @@ void FSize(const Handle& handle, std::int32_t& size) {
     return;
   }
   size = static_cast<std::int32_t>(end.value);
-  Held(Host().Seek(Raw(handle), Origin::kStart, static_cast<std::int32_t>(here.value)));
+  Hold(Host().Seek(Raw(handle), Origin::kStart, static_cast<std::int32_t>(here.value)));
 }
 
 void FTruncate(const Handle& handle, const std::int32_t& length, Status& status) {

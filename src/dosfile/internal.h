@@ -15,6 +15,10 @@ namespace dosfile {
 /// The platform given to UsePlatform.
 platform::Dos& Host();
 
+/// Holds the device failure of `reply`, if it is one, where the routine ends after the
+/// request anyway (Held tells the routines that go on whether to).
+inline void Hold(const platform::Reply& reply) { static_cast<void>(Held(reply)); }
+
 /// The platform's DOS version, asked at the first call after UsePlatform.
 platform::Version HostVersion();
 

@@ -49,7 +49,7 @@ void FindFirst(const String& spec, const std::int16_t& attribute, Status& status
   }
   if (!CopyName(spec, g_spec)) {
     std::memset(g_record, 0, platform::kRecordReserved);  // abandons the search
-    status = 3;
+    status = static_cast<Status>(platform::kPathNotFound);
     return;
   }
   const platform::Reply reply =

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/dos.h"
+#include "platform/dos_codes.h"
 #include "platform/dos_names.h"
 
 namespace platform {
@@ -68,7 +69,7 @@ class DosSearch {
   template <class Scan>
   Reply Next(std::uint8_t* record, Scan scan) const {
     if (!Owns(record)) {
-      return ErrorCode(18);  // no search in progress, or it has ended
+      return ErrorCode(kNoMoreFiles);  // no search in progress, or it has ended
     }
     return scan(record);
   }

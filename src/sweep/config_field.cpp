@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "sweep/config_field.h"
 
+#include "sweep/error_numbers.h"
+
 namespace sweep {
 namespace {
 constexpr std::uint8_t kNul = 0;
@@ -67,7 +69,7 @@ ConfigField::Step ConfigField::Take(std::uint8_t byte) {
 
 std::uint8_t ConfigField::Finish(std::size_t& first, std::size_t& length) const {
   if (phase_ == Phase::kLeadingBlanks) {
-    return 62;  // nothing but blanks before the end of the data
+    return kInputPastEndOfFile;  // nothing but blanks before the end of the data
   }
   std::size_t begin = 0;
   std::size_t end = collected_;
@@ -93,7 +95,7 @@ ConfigFieldResult ReadConfigField(std::span<const std::uint8_t> data,
     step = reader.Take(data[result.bytes_taken++]);
   }
   if (step == ConfigField::Step::kTooLong) {
-    result.error = 14;
+    result.error = kOutOfStringSpace;
     return result;
   }
   std::size_t first = 0;

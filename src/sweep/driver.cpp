@@ -53,8 +53,10 @@ void ReadConfig(SweepState& s) {
 // Step 4.
 void CloseConfig(SweepState& s) {
   s.ConfigOpen = false;
-  // Only a device failure counts: the file was only read.
-  dosfile::Held(s.dos.Close(s.ConfigHandle));
+  const platform::Reply closed = s.dos.Close(s.ConfigHandle);
+  if (!dosfile::Held(closed)) {  // a device failure counts: the statement's Leaving raises it
+    Unreported(closed, Why::kOnlyRead);
+  }
 }
 
 // Steps 2 to 5.
@@ -73,7 +75,7 @@ void Configure(SweepState& s) {
     return;
   }
   if (s.MailDir.Empty()) {
-    Raise(s, 5);  // the separator rule has no last byte to take
+    Raise(s, kIllegalFunctionCall);  // the separator rule has no last byte to take
     return;
   }
   if (s.MailDir[s.MailDir.Length() - 1] != kBackslash) {

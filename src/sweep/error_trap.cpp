@@ -47,37 +47,37 @@ char HexDigit(unsigned value) { return "0123456789ABCDEF"[value & 15]; }
 std::string_view ErrorText(std::uint8_t number) {
   using namespace std::string_view_literals;
   switch (number) {
-    case 5:
+    case kIllegalFunctionCall:
       return "Illegal function call"sv;
-    case 6:
+    case kOverflow:
       return "Overflow"sv;
-    case 7:
+    case kOutOfMemory:
       return "Out of memory"sv;
-    case 13:
+    case kTypeMismatch:
       return "Type mismatch"sv;
-    case 14:
+    case kOutOfStringSpace:
       return "Out of string space"sv;
-    case 25:
+    case platform::kWriteFault:
       return "Device fault"sv;
-    case 53:
+    case kFileNotFound:
       return "File not found"sv;
-    case 57:
+    case platform::kDeviceIoError:
       return "Device I/O error"sv;
-    case 62:
+    case kInputPastEndOfFile:
       return "Input past end of file"sv;
-    case 67:
+    case kTooManyFiles:
       return "Too many files"sv;
-    case 68:
+    case platform::kDeviceUnavailable:
       return "Device unavailable"sv;
-    case 70:
+    case platform::kPermissionDenied:
       return "Permission denied"sv;
-    case 71:
+    case platform::kDiskNotReady:
       return "Disk not ready"sv;
-    case 72:
+    case platform::kDiskMediaError:
       return "Disk-media error"sv;
-    case 75:
+    case kPathFileAccessError:
       return "Path/File access error"sv;
-    case 76:
+    case kPathNotFoundError:
       return "Path not found"sv;
     default:
       return {};
@@ -111,7 +111,7 @@ bool Leaving(SweepState& s) {
 
 bool Built(SweepState& s, bool fits) {
   if (!fits) [[unlikely]] {
-    Raise(s, 14);  // out of string space
+    Raise(s, kOutOfStringSpace);
   }
   return fits;
 }
@@ -121,20 +121,21 @@ void Set(SweepState& s, String& target, std::initializer_list<dosfile::Piece> pi
 }
 
 std::uint8_t ConfigError(std::uint16_t code, ConfigRequest request) {
-  if (code == 32 || code == 33) {
-    return 70;  // a sharing or lock violation
+  if (code == platform::kSharingViolation || code == platform::kLockViolation) {
+    return platform::kPermissionDenied;
   }
   if (request == ConfigRequest::kRead) {
-    return 75;
+    return kPathFileAccessError;
   }
   switch (code) {
-    case 3:
-      return 76;
-    case 5:
-    case 8:  // no memory for the open: a refusal, never taken for a missing file
-      return 75;
+    case platform::kPathNotFound:
+      return kPathNotFoundError;
+    case platform::kAccessDenied:
+    case platform::kInsufficientMemory:  // no memory for the open: a refusal, never taken
+                                         // for a missing file
+      return kPathFileAccessError;
     default:
-      return 53;
+      return kFileNotFound;
   }
 }
 
@@ -153,11 +154,11 @@ void ErrorTrap(SweepState& s, std::uint8_t number) {
   s.Trap.handling = true;
   s.Trap.error = number;
   s.Trap.error_line = s.CurrentLine;
-  if (number == 13) {
+  if (number == kTypeMismatch) {
     Resumed(s);  // the run goes on at the name-test end
     return;
   }
-  if (number == 53) {
+  if (number == kFileNotFound) {
     s.Strings.Clear(s.MailDir);
     if (s.ConfigOpen) {
       s.ConfigOpen = false;

@@ -16,12 +16,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "sweep/error_numbers.h"
+
 namespace sweep {
 
 namespace {
-
-constexpr std::uint8_t kOverflow = 6;
-constexpr std::uint8_t kTypeMismatch = 13;
 
 unsigned char At(std::string_view text, std::size_t i) {
   return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;

@@ -14,6 +14,7 @@
 #include <span>
 #include <string_view>
 
+#include "sweep/error_numbers.h"
 #include "sweep/sweep_state.h"
 
 namespace sweep {
@@ -84,6 +85,8 @@ enum class Why : std::uint8_t {
   kFallingBack,    // the trap's 53 closes a file only read: its close has nothing to add
   kFatalReport,    // the fatal report is the last word: nothing can report on it
   kRunEnding,      // the finish: the run has no statement left to fail
+  kOnlyRead,       // the configuration file's close: it was only read, and a DOS code of its
+                   // close has nothing to add (a device failure is raised)
 };
 
 /// Drops a failure that cannot be reported, saying why: every failure the sweep does not

@@ -41,8 +41,9 @@ constexpr std::uint16_t Function(std::uint8_t ah, std::uint8_t al = 0) {
   return static_cast<std::uint16_t>(ah << 8 | al);
 }
 
-// The device failure the last request met, taken once; 0 when it met none.
-std::uint8_t TakeDeviceFailure() {
+// The device failure the INT 24h handler recorded for the last request, taken once; 0
+// when it recorded none.
+std::uint8_t TakeCriticalError() {
   if (int24_record.pending == 0) {
     return 0;
   }
@@ -53,7 +54,7 @@ std::uint8_t TakeDeviceFailure() {
 // One request: a device failure, a DOS code (carry set) or AX as the value.
 Reply Ask(Registers& r) {
   int21::Call(r);
-  if (const std::uint8_t device = TakeDeviceFailure(); device != 0) {
+  if (const std::uint8_t device = TakeCriticalError(); device != 0) {
     return DeviceFailure(device);
   }
   if (Carry(r)) {
@@ -103,7 +104,7 @@ Reply Int21Dos::ConsoleOut(std::span<const std::uint8_t> bytes) {
   for (const std::uint8_t byte : bytes) {
     Registers r{.ax = Function(0x06), .dx = byte};
     int21::Call(r);
-    if (const std::uint8_t device = TakeDeviceFailure(); device != 0) {
+    if (const std::uint8_t device = TakeCriticalError(); device != 0) {
       return DeviceFailure(device);
     }
   }
