@@ -4,8 +4,10 @@
 #   ./dev.sh test [preset]  install what is missing, build and run every test
 #                           (presets: release, asan; both when none is given)
 #   ./dev.sh packages       print the Debian packages that run and test install when missing
-#   ./dev.sh packages TARGET  print what a preset of another machine needs besides (arm64,
-#                           armhf, i386, s390x, windows, win32; installed by hand)
+#   ./dev.sh packages TARGET...  print what else a stage needs (installed by hand; CI
+#                           installs its stages' lists from here): the presets of other
+#                           machines (arm64, armhf, i386, s390x, windows, win32), dos, and
+#                           checks, release and distro (the later stages of .ci/run)
 # Installing uses apt-get, as root or through sudo.
 # SPDX-License-Identifier: MIT
 set -euo pipefail
@@ -26,9 +28,12 @@ install_missing() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# What the presets of other machines need beyond the packages above: the cross compiler,
-# qemu-user and the target's C library (dpkg --add-architecture ARCH first), GoogleTest's
-# sources; mingw-w64 and Wine for Windows.
+# What the other stages need beyond the packages above. The presets of other machines: the
+# cross compiler, qemu-user and the target's C library (dpkg --add-architecture ARCH first),
+# GoogleTest's sources; mingw-w64 and Wine for Windows. The DOS build: the i686 compiler's
+# -m16, DOSBox and mtools. checks: clang-format, strace and the i686 compiler for the
+# format, system-call and freestanding checks; release: the package's and the zips' tools;
+# distro: a distribution's build tools, systemd-analyze and man-db.
 target_packages() {
   case $1 in
     arm64) echo "g++-aarch64-linux-gnu qemu-user googletest libc6:arm64" ;;
@@ -37,8 +42,13 @@ target_packages() {
     s390x) echo "g++-s390x-linux-gnu qemu-user googletest" ;;
     windows) echo "g++-mingw-w64-x86-64-posix googletest wine wine64" ;;
     win32) echo "g++-mingw-w64-i686-posix googletest wine wine32" ;;
+    dos) echo "g++-i686-linux-gnu dosbox mtools" ;;
+    checks) echo "clang-format strace g++-i686-linux-gnu" ;;
+    release) echo "lintian devscripts dpkg-dev zip unzip g++-mingw-w64-x86-64-posix" ;;
+    distro) echo "dpkg-dev devscripts systemd man-db" ;;
     *)
-      echo "dev.sh: no target $1 (arm64, armhf, i386, s390x, windows, win32)" >&2
+      echo "dev.sh: no target $1 (arm64, armhf, i386, s390x, windows, win32, dos, checks," \
+        "release, distro)" >&2
       exit 2
       ;;
   esac
@@ -67,14 +77,16 @@ case "$cmd" in
     done
     ;;
   packages)
-    if [ $# -gt 0 ]; then
-      target_packages "$1"
-    else
+    if [ $# -eq 0 ]; then
       echo "${packages[*]}"
+      exit 0
     fi
+    for target in "$@"; do
+      target_packages "$target"
+    done | tr ' ' '\n' | awk '!seen[$0]++' | paste -sd ' ' -
     ;;
   *)
-    sed -n '2,8p' "$0" >&2
+    sed -n '2,10p' "$0" >&2
     exit 2
     ;;
 esac

@@ -26,11 +26,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-say() { echo "distro_check: $*" >&2; }
-fail() {
-  say "FAIL: $*"
-  exit 1
-}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib.sh"
 for tool in cmake ninja g++ clang++ dpkg-buildflags dpkg-architecture hardening-check \
   systemd-analyze man; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"

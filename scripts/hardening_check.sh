@@ -16,11 +16,8 @@
 # (hardening-check) and binutils.
 set -euo pipefail
 
-say() { echo "hardening_check: $*" >&2; }
-fail() {
-  say "FAIL: $*"
-  exit 1
-}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib.sh"
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   sed -n '5p' "$0" >&2
   exit 2

@@ -19,11 +19,8 @@ repo=$PWD
 package_target "${1:-}"
 build=${PACKAGE_BUILD_DIR:-$repo/$target_build}
 
-say() { echo "package_check: $*" >&2; }
-fail() {
-  say "FAIL: $*"
-  exit 1
-}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib.sh"
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then

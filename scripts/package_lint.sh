@@ -23,11 +23,8 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 . scripts/package_target.sh
 
-say() { echo "package_lint: $*" >&2; }
-fail() {
-  say "FAIL: $*"
-  exit 1
-}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib.sh"
 for tool in lintian hardening-check readelf; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done

@@ -30,11 +30,8 @@ repo=$PWD
 dist=$repo/dist
 work=$repo/build/release-work
 
-say() { echo "release: $*" >&2; }
-fail() {
-  say "FAIL: $*"
-  exit 1
-}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib.sh"
 
 git rev-parse --verify -q HEAD >/dev/null || fail "not in a git checkout with a commit"
 commit=$(git rev-parse --short HEAD)

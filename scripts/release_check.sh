@@ -17,7 +17,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dist=$PWD/dist
 
-say() { echo "release_check: $*" >&2; }
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib.sh"
 failed=0
 check() {
   if "$@"; then

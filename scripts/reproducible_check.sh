@@ -14,7 +14,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-say() { echo "reproducible_check: $*" >&2; }
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/msgsweep-reproducible.XXXXXX")
 trap 'rm -rf "$work"' EXIT
