@@ -185,7 +185,7 @@ say "the units verify; the service's exposure is $exposure"
 # find_package of either fails the configuration).
 start=$SECONDS
 build_tree nocheck "${dh_configure[@]}" -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
-  -DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON
+  -DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON --no-warn-unused-cli
 [ -x "$src/nocheck/msgsweep" ] || fail "the nocheck build made no msgsweep"
 others=$(ninja -C "$src/nocheck" -t targets all | grep -E '_tests|gtest|_fuzz|_replay|no_alloc' || true)
 [ -z "$others" ] || fail "the nocheck build has more than the program: $others"
