@@ -16,8 +16,9 @@
 # event       examples/msgsweep-event is the event script of README.md, byte for byte; run
 #             after the toss and scan, it appends each sweep to the log.
 # refuse      both scripts refuse a log that is not a regular file (a FIFO, a directory, a
-#             device) or is a symbolic link (to a file, to a FIFO, to nothing), with a word
-#             on standard error and status 1, never waiting, writing or running msgsweep.
+#             device) or is a symbolic link (to a file, to a FIFO, to nothing), and one
+#             whose folder is missing, with a word on standard error and status 1, never
+#             waiting, writing or running msgsweep.
 # full        both scripts fail with a word on standard error and status 1 when the log
 #             cannot be written: its disk full (a full tmpfs, mounted in a namespace of
 #             the test's own where one can be made) or its file-size limit reached.
@@ -189,7 +190,7 @@ case $case_name in
     ;;
   refuse)
     # Each kind of log in the log's place: the log's path, what it points to, made here.
-    kinds=(fifo directory device link-to-file link-to-fifo link-to-nothing)
+    kinds=(fifo directory device link-to-file link-to-fifo link-to-nothing no-folder)
     for script in log event; do
       for kind in "${kinds[@]}"; do
         rm -rf "$work/place" "$work/ran"
@@ -208,6 +209,7 @@ case $case_name in
             ln -s target "$log"
             ;;
           link-to-nothing) ln -s target "$log" ;;
+          no-folder) log=$work/place/none/msgsweep.log ;;
         esac
         fake_program "$work/fake" fake
         status=0
