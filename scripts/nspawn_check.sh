@@ -128,7 +128,7 @@ say "msgsweep.timer: $(awk '{print $1, $2, $3}' <<<"$next")"
 # Two sweeps through the unit, as the timer starts it.
 for run in 1 2; do
   inside systemctl start msgsweep.service || fail "run $run of msgsweep.service failed: $(
-    inside journalctl -u msgsweep.service --no-pager -o cat | tail -5)"
+    inside journalctl -b -u msgsweep.service --no-pager -o cat | tail -5)"
 done
 log=$tree/var/log/ftn/msgsweep.log
 [ "$(stat -c %U "$log" 2>/dev/null)" = "$(stat -c %U "$tree/var/spool/ftn/netmail")" ] ||
@@ -155,7 +155,7 @@ awk -v e="$exposure" 'BEGIN {exit !(e != "" && e <= 2.0)}' ||
 say "exposure of the loaded unit: $exposure"
 
 inside systemctl start msgsweep-probe.service || fail "the probe unit failed"
-written=$(inside journalctl -u msgsweep-probe.service --no-pager -o cat |
+written=$(inside journalctl -b -u msgsweep-probe.service --no-pager -o cat |
   sed -n 's/^written //p' | sort | tr '\n' ' ')
 [ "$written" = "/var/log/ftn/probe /var/spool/ftn/netmail/probe " ] ||
   fail "under the sandbox the unit wrote: $written"
@@ -169,7 +169,7 @@ say "a run past TimeoutStartSec= fails the unit ($((SECONDS - start)) s)"
 
 mv "$tree/var/log/ftn" "$tree/var/log/ftn.away"
 ! inside systemctl start msgsweep.service 2>/dev/null || fail "the unit ran without its log folder"
-inside journalctl -u msgsweep.service --no-pager -o cat | grep -q 'msgsweep-log: cannot append' ||
+inside journalctl -b -u msgsweep.service --no-pager -o cat | grep -q 'msgsweep-log: cannot append' ||
   fail "no word of the missing log in the journal"
 mv "$tree/var/log/ftn.away" "$tree/var/log/ftn"
 say "a missing log folder fails the unit, the reason in the journal"
