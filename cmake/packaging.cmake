@@ -1,13 +1,17 @@
-# Install rules: the program, its manual page, its changelog, its copyright file, its
-# README and its examples.
+# Install rules: the program, its manual page, its changelog, its licence, its README and
+# its examples.
 # SPDX-License-Identifier: MIT
 #
-# The program goes to bin/, the manual page (gzip -9n) to share/man/man1/, the changelog
-# (made from CHANGELOG.md, gzip -9n), the copyright file (made from LICENSE, in Debian's
-# machine-readable form) and doc/README to share/doc/msgsweep/, and the files of examples/
-# to share/doc/msgsweep/examples/, the scripts among them executable. Nothing is installed
-# where a scheduler would find it: the systemd units are examples, enabled by no one but
-# the sysop. Without gzip the manual page and changelog are installed uncompressed.
+# The program goes to bin/, the manual page (gzip -9n) to share/man/man1/, doc/README to
+# share/doc/msgsweep/, and the files of examples/ to share/doc/msgsweep/examples/, the
+# scripts among them executable, their bindir= line naming the bin folder of the install.
+# The changelog and the licence go to share/doc/msgsweep/ in two forms: an install
+# (cmake --install) takes CHANGELOG.md and LICENSE as they are; the Debian package takes,
+# in their place, the changelog in Debian's form (made from CHANGELOG.md, gzip -9n) and
+# the copyright file (made from LICENSE, in Debian's machine-readable form), which are the
+# install component `deb`, left out of a plain install. Nothing is installed where a
+# scheduler would find it: the systemd units are examples, enabled by no one but the
+# sysop. Without gzip the manual page and changelog are installed uncompressed.
 # Included from CMakeLists.txt before CPack, after CPACK_DEBIAN_PACKAGE_MAINTAINER is set:
 # it signs the changelog and is the copyright file's contact.
 
@@ -63,14 +67,26 @@ msgsweep_gzip(${msgsweep_doc_dir}/changelog ${msgsweep_doc_dir}/changelog.gz cha
 add_custom_target(msgsweep_doc ALL DEPENDS ${msgsweep_doc_outputs})
 
 install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${changelog} ${msgsweep_doc_dir}/copyright ${PROJECT_SOURCE_DIR}/doc/README
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/doc/README DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT generic)
+install(FILES ${changelog} ${msgsweep_doc_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT deb EXCLUDE_FROM_ALL)
+# The package: everything but the plain install's changelog and licence.
+set(CPACK_INSTALL_CMAKE_PROJECTS ${CMAKE_BINARY_DIR} ${PROJECT_NAME} Unspecified /
+                                 ${CMAKE_BINARY_DIR} ${PROJECT_NAME} deb /)
 
 set(msgsweep_examples ${PROJECT_SOURCE_DIR}/examples)
+set(msgsweep_scripts msgsweep-event msgsweep-log)
 install(FILES ${msgsweep_examples}/MSGSWEEP.CFG ${msgsweep_examples}/msgsweep.service
               ${msgsweep_examples}/msgsweep.timer DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-install(PROGRAMS ${msgsweep_examples}/msgsweep-event ${msgsweep_examples}/msgsweep-log
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+list(TRANSFORM msgsweep_scripts PREPEND ${msgsweep_examples}/ OUTPUT_VARIABLE msgsweep_script_files)
+install(PROGRAMS ${msgsweep_script_files} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The scripts run the msgsweep of their own install (cmake/install_bindir.cmake).
+install(CODE "set(MSGSWEEP_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+set(MSGSWEEP_SCRIPTS_DIR \"${CMAKE_INSTALL_DOCDIR}/examples\")
+set(MSGSWEEP_SCRIPTS \"${msgsweep_scripts}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/install_bindir.cmake\")")
 
 # A stripped install (`cmake --install --strip`, and every package) also drops the
 # compiler's version notes (.comment) from the program.

@@ -13,10 +13,14 @@
 #      the rest of its cache entries, in obj-<multiarch>/ inside the source, with the flags
 #      of `dpkg-buildflags` (hardening=+all) in the environment and CPPFLAGS appended to
 #      CXXFLAGS; built, every test run, installed with DESTDIR into a staging folder. The
-#      staged tree must hold exactly the program, the manual page, the changelog, the
-#      copyright file, the README and the examples, with their modes; the program must
-#      run, pass scripts/hardening_check.sh, and the systemd units systemd-analyze verify.
-#   2. the same with -DBUILD_TESTING=OFF (the distribution's nocheck): the program alone.
+#      staged tree must hold exactly the program, the manual page, CHANGELOG.md, LICENSE,
+#      the README and the examples, with their modes, the scripts naming /usr/bin as the
+#      program's folder; the install component `deb` must hold the package's changelog
+#      and copyright file instead; the program must run and pass
+#      scripts/hardening_check.sh, and the systemd units systemd-analyze verify, the
+#      service with an exposure (systemd-analyze security) of 2.0 or below.
+#   2. the same with -DBUILD_TESTING=OFF (the distribution's nocheck), GoogleTest and
+#      Python kept out of reach (CMAKE_DISABLE_FIND_PACKAGE_*): the program alone.
 #   3. the tree, tests included, in None with clang and the same flags, and in every other
 #      build type with GCC and clang: compiled, not run.
 # Warnings are errors throughout (-DMSGSWEEP_WERROR=ON): a distribution builds without,
@@ -109,9 +113,9 @@ drwxr-xr-x usr/bin
 drwxr-xr-x usr/share
 drwxr-xr-x usr/share/doc
 drwxr-xr-x $doc
+-rw-r--r-- $doc/CHANGELOG.md
+-rw-r--r-- $doc/LICENSE
 -rw-r--r-- $doc/README
--rw-r--r-- $doc/changelog.gz
--rw-r--r-- $doc/copyright
 drwxr-xr-x $doc/examples
 -rw-r--r-- $doc/examples/MSGSWEEP.CFG
 -rwxr-xr-x $doc/examples/msgsweep-event
@@ -123,16 +127,24 @@ drwxr-xr-x usr/share/man/man1
 -rw-r--r-- usr/share/man/man1/msgsweep.1.gz"
 diff <(echo "$expected") <(cd "$stage" && find . -mindepth 1 -printf '%M %P\n' | sort -k2) >&2 ||
   fail "the staged tree differs from the expected one (< expected, > staged)"
-for file in README examples/MSGSWEEP.CFG examples/msgsweep-event examples/msgsweep-log \
-  examples/msgsweep.service examples/msgsweep.timer; do
-  source_file=$src/doc/$file
-  [ "$file" = README ] || source_file=$src/$file
+for file in README CHANGELOG.md LICENSE examples/MSGSWEEP.CFG examples/msgsweep.service \
+  examples/msgsweep.timer; do
+  source_file=$src/$file
+  [ "$file" != README ] || source_file=$src/doc/$file
   cmp "$source_file" "$stage/$doc/$file" || fail "$doc/$file is not the source's"
 done
-for file in "$doc/changelog.gz" usr/share/man/man1/msgsweep.1.gz; do
-  gzip -t "$stage/$file" || fail "$file is no gzip file"
+# The scripts as in the source, but for the folder of the program they run.
+for file in examples/msgsweep-event examples/msgsweep-log; do
+  sed "s|^bindir='/usr/bin'|bindir=|" "$stage/$doc/$file" | cmp "$src/$file" - ||
+    fail "$doc/$file is not the source's with bindir='/usr/bin'"
 done
-[ "$(gzip -dc "$stage/$doc/changelog.gz" | head -1)" = \
+gzip -t "$stage/usr/share/man/man1/msgsweep.1.gz" || fail "the manual page is no gzip file"
+# The package's own forms, made by the build and installed by the component deb alone.
+DESTDIR=$work/stage-deb cmake --install "$src/$obj" --component deb >>"$work/install.log" 2>&1 ||
+  fail "the install of the component deb failed"
+[ "$(cd "$work/stage-deb" && find . -type f | sort | tr '\n' ' ')" = \
+  "./$doc/changelog.gz ./$doc/copyright " ] || fail "the component deb holds $(cd "$work/stage-deb" && find . -type f)"
+[ "$(gzip -dc "$work/stage-deb/$doc/changelog.gz" | head -1)" = \
   "msgsweep ($version) unstable; urgency=medium" ] || fail "the changelog does not start with $version"
 MANWIDTH=80 man -l "$stage/usr/share/man/man1/msgsweep.1.gz" 2>&1 >/dev/null |
   { ! grep . >&2; } || fail "the manual page warns"
@@ -157,18 +169,24 @@ sed -i "s|^ExecStart=/usr/local/bin/msgsweep-log|ExecStart=$stage/$doc/examples/
   "$units/msgsweep.service"
 MANPATH=$stage/usr/share/man systemd-analyze verify "$units/msgsweep.service" \
   "$units/msgsweep.timer" || fail "systemd-analyze verify failed on the units"
-for key in Type=oneshot StandardInput=null User= WorkingDirectory=/; do
+for key in Type=oneshot StandardInput=null User= WorkingDirectory=/ TimeoutStartSec=; do
   grep -q "^$key" "$units/msgsweep.service" || fail "msgsweep.service has no $key"
 done
-say "the units verify"
+exposure=$(systemd-analyze security --offline=yes --no-pager "$units/msgsweep.service" |
+  sed -n 's/.*Overall exposure level for msgsweep.service: \([0-9.]*\).*/\1/p')
+awk -v e="$exposure" 'BEGIN {exit !(e != "" && e <= 2.0)}' ||
+  fail "msgsweep.service's exposure is ${exposure:-unknown}, above 2.0"
+say "the units verify; the service's exposure is $exposure"
 
-# 2. nocheck: the program and its documents alone.
+# 2. nocheck: the program and its documents alone, GoogleTest and Python out of reach (a
+# find_package of either fails the configuration).
 start=$SECONDS
-build_tree nocheck "${dh_configure[@]}" -DBUILD_TESTING=OFF
+build_tree nocheck "${dh_configure[@]}" -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON --no-warn-unused-cli
 [ -x "$src/nocheck/msgsweep" ] || fail "the nocheck build made no msgsweep"
 others=$(ninja -C "$src/nocheck" -t targets all | grep -E '_tests|gtest|_fuzz|_replay|no_alloc' || true)
 [ -z "$others" ] || fail "the nocheck build has more than the program: $others"
-say "the nocheck build makes the program alone ($((SECONDS - start)) s)"
+say "the nocheck build makes the program alone, without GoogleTest or Python ($((SECONDS - start)) s)"
 
 # 3. None with clang and the same flags, then every other build type with each compiler
 # and the flags of CMake alone.

@@ -76,10 +76,19 @@ for path in ./usr/bin/msgsweep ./usr/share/man/man1/msgsweep.1.gz \
   ./usr/share/doc/msgsweep/examples/msgsweep.service ./usr/share/doc/msgsweep/examples/msgsweep.timer; do
   grep -q " $path\$" <<<"$contents" || fail "$path is not in the package"
 done
+# The changelog and copyright file in Debian's forms only; a plain install's are left out.
+for path in ./usr/share/doc/msgsweep/CHANGELOG.md ./usr/share/doc/msgsweep/LICENSE; do
+  ! grep -q " $path\$" <<<"$contents" || fail "$path is in the package"
+done
 
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$target_arch" ] ||
   fail "the package's Architecture is $(dpkg-deb -f "$deb" Architecture), not $target_arch"
 dpkg-deb -x "$deb" "$work/root"
+# The example scripts run the packaged program.
+for script in msgsweep-event msgsweep-log; do
+  grep -q "^bindir='/usr/bin'" "$work/root/usr/share/doc/msgsweep/examples/$script" ||
+    fail "the packaged $script does not run /usr/bin/msgsweep"
+done
 if [ "$target_native" = 1 ]; then
   install_package
   program=(/usr/bin/msgsweep)

@@ -1,8 +1,8 @@
 """What README.md and doc/MSGSWEEP.TXT tell a DOS user, done as they tell it, in DOSBox:
 
 - "Try it in DOSBox": the shell steps run as printed (with a scratch HOME), then the
-  DOSBox commands as printed, one by one; the messages must be swept and the console must
-  be the one the text shows.
+  DOSBox commands as printed, one by one; the messages (the samples, or those the zip's
+  text makes) must be swept and the console must be the one the text shows.
 - The event batch file, in the form the texts give for DOSBox (without the FIND lines),
   on drive C: as the texts lay it out; its log must hold the run's output.
 - The string space: the first-field lengths the texts give for each form of error 14 on
@@ -108,9 +108,14 @@ def try_recipe(label, shell, box, where, build, work, failures):
         env = dict(os.environ, HOME=str(home))
         subprocess.run(["bash", "-euo", "pipefail", "-c", shell], cwd=cwd, env=env, check=True)
         netmail = home / "fido" / "FD" / "NETMAIL"
-        if where == "zip":  # "a few of your messages"
-            for path, data in samples.files:
-                (netmail / path).write_bytes(data)
+        if where == "zip":  # the messages the text makes, swept as its console shows
+            made = sweep_cases.snapshot(netmail)
+            shown = {n.decode() + ".MSG" for n in re.findall(rb"Stripping #(\S+)\r", printed)}
+            if not shown or not shown <= set(made):
+                failures.append(f"{label}'s DOSBox recipe makes no messages it shows swept")
+                print(f"FAILED {label}'s DOSBox recipe makes {sorted(made)}, shows {sorted(shown)}")
+            want = {path: sweep_cases.swept(data) if path in shown else data
+                    for path, data in made.items()}
         steps = list(commands)
         if run == "its output":
             out = home / "out"
