@@ -16,8 +16,6 @@ constexpr std::uint8_t kSent = 8;
 constexpr std::uint8_t kInTransit = 32;
 constexpr std::string_view kStripped = "Stripping #";
 constexpr std::string_view kNotWritten = "Write failed #";
-constexpr Status kTooManyFiles = 4;  // the open statuses that end the run
-constexpr Status kNoMemory = 8;
 
 }  // namespace
 
@@ -38,13 +36,7 @@ void ProcessFile(SweepState& s) {
   if (Leaving(s)) {
     return;
   }
-  // No file handle free (4), or no memory for the open (8): nothing can be opened, and
-  // the run must not end as if the directory held nothing to do.
-  if (s.OpenStatus == kTooManyFiles) {
-    Raise(s, 67);
-  } else if (s.OpenStatus == kNoMemory) {
-    Raise(s, 7);
-  }
+  OutOfResources(s, s.OpenStatus);
   if (Leaving(s)) {
     return;
   }

@@ -19,9 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "dosfile/dosfile.h"
 #include "hosts/posix/posix_dos.h"
+#include "support/faulty_dos.h"
 #include "support/syscall_table.h"
 #include "support/temp_tree.h"
+#include "sweep/sweep.h"
 
 namespace testsupport {
 namespace {
@@ -163,6 +166,78 @@ TEST(PosixHandles, ClosedStandardDescriptorTakesOnlyTheNullDevice) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(tree.Read("1.MSG"), "message");
   }
+}
+
+int g_open_errno = 0;
+std::vector<std::string>* g_opened = nullptr;
+
+// Every open fails with `g_open_errno`, as in a system whose file table is full; each
+// path asked for is kept.
+int OpenRefused(const char* path, int, mode_t) {
+  g_opened->push_back(path);
+  errno = g_open_errno;
+  return -1;
+}
+
+int OpenAtRefused(int, const char* path, int flags, mode_t mode) {
+  return OpenRefused(path, flags, mode);
+}
+
+// A closed standard stream that neither /dev/null nor / can fill: the run opens nothing
+// but those two, and ends with the report of why on standard output where there is one
+// (67 at 2 for a full file table, 7 without memory; before the configuration, so without
+// BEL or banner), exit status 0. Standard error stays empty.
+TEST(PosixHandles, ClosedStandardDescriptorWithoutStandInEndsTheRunWithAReport) {
+  const struct {
+    const char* name;
+    int closed;
+    int err;
+    std::string_view console;
+  } cases[] = {
+      {"input, file table full", 0, ENFILE, "\r\n Unexpected Error  67 at  2\r\n\r\n"},
+      {"input, no memory", 0, ENOMEM, "\r\n Unexpected Error  7 at  2\r\n\r\n"},
+      {"error, file table full", 2, ENFILE, "\r\n Unexpected Error  67 at  2\r\n\r\n"},
+      {"output: nowhere to say it", 1, ENFILE, ""},
+  };
+  TempTree tree;
+  tree.Write("MSGSWEEP.CFG", "net\r\n");
+  tree.Mkdir("net");
+  tree.Write("net/1.MSG", Message(0x20));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree.Write("out", "");
+    tree.Write("err", "");
+    const int result = InChild([&c, &tree] {
+      ::dup2(::open(tree.At("out").c_str(), O_WRONLY), 1);
+      ::dup2(::open(tree.At("err").c_str(), O_WRONLY), 2);
+      ::close(c.closed);
+      std::vector<std::string> opened;
+      g_opened = &opened;
+      g_open_errno = c.err;
+      SyscallTable syscalls;
+      syscalls.table().open = OpenRefused;
+      syscalls.table().openat = OpenAtRefused;
+      platform::PosixDos host;
+      if (host.StandardStreamsHeld()) {
+        return 1;
+      }
+      FaultyDos dos(host);
+      dosfile::UsePlatform(dos);
+      std::vector<std::uint8_t> strings(64 * 1024);
+      sweep::Run(dos, strings);
+      if (!dos.ended() || dos.exit_code() != 0) {
+        return 2;
+      }
+      if (opened != std::vector<std::string>{"/dev/null", "/"}) {
+        return 3;  // something besides the stand-ins was opened
+      }
+      return ::fcntl(c.closed, F_GETFD) == -1 ? 0 : 4;  // still closed: nothing took it
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(tree.Read("out"), c.console);
+    EXPECT_EQ(tree.Read("err"), "");
+  }
+  EXPECT_EQ(tree.Read("net/1.MSG"), Message(0x20));
 }
 
 // Closing handle 0, 1 or 2 frees the handle but leaves the host's stream open underneath.
