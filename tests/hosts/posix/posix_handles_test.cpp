@@ -272,7 +272,9 @@ TEST(PosixHandles, HostOutOfDescriptorsGivesFour) {
 }
 
 // A close that fails after a write on the handle is a device failure (57) whatever the
-// errno but EINTR; after reads alone only EIO is one. The handle is free afterwards.
+// errno but EINTR; after reads alone only EIO is one. A zero-byte write, the cut at the
+// current position, is a write like any other: the file's end it set may be lost at the
+// close. The handle is free afterwards.
 TEST(PosixHandles, FailedCloseAfterAWriteIsADeviceFailure) {
   const struct {
     int err;
@@ -280,18 +282,24 @@ TEST(PosixHandles, FailedCloseAfterAWriteIsADeviceFailure) {
     std::uint8_t after_read;
   } cases[] = {{EIO, 57, 57},   {ENOSPC, 57, 0},    {EDQUOT, 57, 0}, {EFBIG, 57, 0},
                {ESTALE, 57, 0}, {ENOMEDIUM, 57, 0}, {EINTR, 0, 0}};
+  enum class Made { kWrite, kCut, kRead };
   TempTree tree;
-  tree.Write("1.MSG", std::string(190, 'H'));
   for (const auto& c : cases) {
     SCOPED_TRACE(std::strerror(c.err));
-    for (const bool write : {true, false}) {
+    for (const Made made : {Made::kWrite, Made::kCut, Made::kRead}) {
+      SCOPED_TRACE(made == Made::kWrite ? "a write" : made == Made::kCut ? "the cut" : "a read");
+      tree.Write("1.MSG", std::string(200, 'H'));
       platform::PosixDos dos;
       const platform::Reply opened = dos.Open(Name("1.MSG"), 2);
       ASSERT_EQ(opened.error, 0);
       const auto handle = static_cast<std::uint16_t>(opened.value);
       std::uint8_t header[190];
-      if (write) {
+      if (made == Made::kWrite) {
         ASSERT_EQ(dos.Write(handle, Bytes(std::string(190, 'H'))).value, 190U);
+      } else if (made == Made::kCut) {
+        ASSERT_EQ(dos.Seek(handle, platform::Origin::kStart, 190).value, 190U);
+        ASSERT_TRUE(dos.Write(handle, {}).Ok());
+        ASSERT_EQ(tree.Read("1.MSG").size(), 190U);
       } else {
         ASSERT_EQ(dos.Read(handle, header).value, 190U);
       }
@@ -299,7 +307,7 @@ TEST(PosixHandles, FailedCloseAfterAWriteIsADeviceFailure) {
       syscalls.table().close = CloseFailing;
       g_close_errno = c.err;
       const platform::Reply closed = dos.Close(handle);
-      EXPECT_EQ(closed.device, write ? c.after_write : c.after_read) << "write " << write;
+      EXPECT_EQ(closed.device, made == Made::kRead ? c.after_read : c.after_write);
       EXPECT_EQ(closed.error, 0);
       EXPECT_EQ(dos.Close(handle).error, 6);  // gone, as the descriptor is
     }
