@@ -366,9 +366,11 @@ void CriticalErrorAnswerAndReply(Check& t) {
   constexpr std::uint8_t kFailRetryIgnore = 0x38;
   constexpr std::uint8_t kRetryIgnore = 0x30;
   for (std::uint8_t code = 0; code <= 0x14; ++code) {
-    t.Equal(RaiseCriticalError(kFailRetryIgnore, code), fail ? 3 : 0, "answer");
-    // The next request, which itself only meets error 6, returns the device failure.
+    const std::uint8_t answer = RaiseCriticalError(kFailRetryIgnore, code);
+    // The next request, which itself only meets error 6, returns the device failure. It
+    // is made before a check can print, which would take the failure itself.
     const Reply reply = dos.Close(0xFF);
+    t.Equal(answer, fail ? 3 : 0, "answer");
     t.Equal(reply.device, platform::CriticalErrorNumber(code, 0), "device failure");
   }
   t.Equal(dos.Close(0xFF).error, 6, "taken once");
