@@ -22,12 +22,9 @@ extern "C" void __cxa_pure_virtual() { std::abort(); }
 #endif
 
 int main() {
-  platform::HostDos dos;  // never destroyed: the run ends the process
-#if !defined(_WIN32)
-  if (!dos.StandardStreamsHeld()) {
-    return 0;  // a closed standard stream could not be filled: a message could take it
-  }
-#endif
+  // Never destroyed: the run ends the process. On POSIX, a closed standard stream that
+  // could not be filled makes it refuse every open, and the run reports why.
+  platform::HostDos dos;
   dosfile::UsePlatform(dos);
   sweep::Run(dos, g_string_space);
   return 0;

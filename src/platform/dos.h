@@ -25,7 +25,9 @@ inline constexpr std::uint8_t kDiskMediaError = 72;
 inline constexpr std::uint8_t kMachineryFault = 0xFF;
 
 /// The result of a request.
-/// - `device` nonzero: a hard device failure, answered "fail" (INT 24h). The request was
+/// - `device` nonzero: a hard device failure, answered "fail" (INT 24h); or a host's
+///   refusal of every open, create and search with the run-time error of why (the POSIX
+///   host's 67 or 7 while a closed standard stream has no stand-in). The request was
 ///   abandoned; `error` and `value` mean nothing, and the routine that made the request
 ///   makes no other and hands the failure to its caller's statement.
 /// - otherwise `error` 0: the carry flag was clear and `value` holds the result (a

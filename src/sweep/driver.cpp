@@ -126,6 +126,11 @@ void SweepDirectory(SweepState& s) {
   if (Leaving(s)) {
     return;
   }
+  // Every other status the search ends with counts as no files.
+  OutOfResources(s, s.IoStatus);
+  if (Leaving(s)) {
+    return;
+  }
   if (s.IoStatus != 0) {
     Show(s, kLineHeader, {});
     if (Leaving(s)) {
@@ -145,6 +150,10 @@ void SweepDirectory(SweepState& s) {
   for (;;) {
     At(s, kLineMain);
     dosfile::FindNext(s.IoStatus);
+    if (Leaving(s)) {
+      return;
+    }
+    OutOfResources(s, s.IoStatus);
     if (Leaving(s)) {
       return;
     }

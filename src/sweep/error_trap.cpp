@@ -1,6 +1,7 @@
 // ErrorTrap: the one failure handler of the run, its report and the fatal report; and
 // the way a failure reaches it.
 // SPDX-License-Identifier: MIT
+#include "platform/dos_codes.h"
 #include "sweep/sweep.h"
 
 namespace sweep {
@@ -118,6 +119,14 @@ bool Built(SweepState& s, bool fits) {
 
 void Set(SweepState& s, String& target, std::initializer_list<dosfile::Piece> pieces) {
   Built(s, s.Strings.Assign(target, pieces, dosfile::kMaxStringLength));
+}
+
+void OutOfResources(SweepState& s, Status status) {
+  if (status == platform::kTooManyOpen) {
+    Raise(s, kTooManyFiles);
+  } else if (status == platform::kInsufficientMemory) {
+    Raise(s, kOutOfMemory);
+  }
 }
 
 std::uint8_t ConfigError(std::uint16_t code, ConfigRequest request) {

@@ -36,13 +36,7 @@ void ProcessFile(SweepState& s) {
   if (Leaving(s)) {
     return;
   }
-  // No file handle free (4), or no memory for the open (8): nothing can be opened, and
-  // the run must not end as if the directory held nothing to do.
-  if (s.OpenStatus == platform::kTooManyOpen) {
-    Raise(s, kTooManyFiles);
-  } else if (s.OpenStatus == platform::kInsufficientMemory) {
-    Raise(s, kOutOfMemory);
-  }
+  OutOfResources(s, s.OpenStatus);
   if (Leaving(s)) {
     return;
   }

@@ -67,6 +67,11 @@ bool Built(SweepState& s, bool fits);
 /// the string space has no room for it.
 void Set(SweepState& s, String& target, std::initializer_list<dosfile::Piece> pieces);
 
+/// A search's or a message's open that finds no file handle free (4) or no memory (8):
+/// raises 67 or 7, for nothing can be opened and the run must not end as if the
+/// directory held nothing to do. Every other status is left to the caller.
+void OutOfResources(SweepState& s, Status status);
+
 /// The configuration file's requests, which the sweep makes over the platform itself.
 enum class ConfigRequest : std::uint8_t { kOpen, kRead };
 

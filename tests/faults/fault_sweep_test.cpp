@@ -81,11 +81,11 @@ std::vector<Fault> FaultsOf(Kind kind) {
   using T = Fault::Type;
   switch (kind) {
     case Kind::kFindFirst:
-      return {{T::kStatus, 2},        {T::kStatus, 3},         {T::kStatus, 5},
-              {T::kStatus, 18},       {T::kDeviceFailure, 57}, {T::kDeviceFailure, 71},
-              {T::kDeviceFailure, 72}};
+      return {{T::kStatus, 2},         {T::kStatus, 3},         {T::kStatus, 4},
+              {T::kStatus, 5},         {T::kStatus, 8},         {T::kStatus, 18},
+              {T::kDeviceFailure, 57}, {T::kDeviceFailure, 71}, {T::kDeviceFailure, 72}};
     case Kind::kFindNext:
-      return {{T::kStatus, 18}, {T::kDeviceFailure, 57}};
+      return {{T::kStatus, 4}, {T::kStatus, 8}, {T::kStatus, 18}, {T::kDeviceFailure, 57}};
     case Kind::kOpen:
       return {{T::kStatus, 2},         {T::kStatus, 3},        {T::kStatus, 4},
               {T::kStatus, 5},         {T::kStatus, 8},        {T::kDeviceFailure, 57},
@@ -178,13 +178,14 @@ struct Checker {
     if (after.size() != reference.size()) {
       Violation("files created or lost", context);
     }
-    // The console: the clean run's lines up to the fault, and the right ending. A message's
-    // open that finds no handle free (4) or no memory (8) ends the run as a device failure
-    // does, with 67 or 7.
+    // The console: the clean run's lines up to the fault, and the right ending. A search
+    // or a message's open that finds no handle free (4) or no memory (8) ends the run as
+    // a device failure does, with 67 or 7.
     const bool device = fault != nullptr && fault->type == Fault::Type::kDeviceFailure;
-    const bool out_of_resources = fault != nullptr && fault->type == Fault::Type::kStatus &&
-                                  kind == Kind::kOpen && !config_phase &&
-                                  (fault->code == 4 || fault->code == 8);
+    const bool out_of_resources =
+        fault != nullptr && fault->type == Fault::Type::kStatus && !config_phase &&
+        (kind == Kind::kOpen || kind == Kind::kFindFirst || kind == Kind::kFindNext) &&
+        (fault->code == 4 || fault->code == 8);
     if (device || out_of_resources) {
       const int number = device ? fault->code : fault->code == 4 ? 67 : 7;
       const std::string report =

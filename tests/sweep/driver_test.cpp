@@ -259,6 +259,46 @@ TEST_F(DriverTest, FailedFindNextStillEndsTheScan) {
   EXPECT_EQ(Run(), std::string(kHeaderLines) + std::string(kEndOfScan));
 }
 
+// The search's statuses: no handle free (4) or no memory (8) ends the run with 67 or 7,
+// as at a message's open, whether the first search meets it or a later one; every other
+// status ends the walk, with "** No Files **" or "End of Scan ".
+struct SearchStatusCase {
+  const char* name;
+  Kind kind;
+  std::uint16_t status;
+  std::string_view ending;  // after the header lines
+  std::uint8_t attribute;   // of 1.MSG afterwards
+};
+
+const SearchStatusCase kSearchStatuses[] = {
+    {"FirstNoHandleFree", Kind::kFindFirst, 4, "\r\n\x07 Unexpected Error  67 at  2\r\n\r\n"sv,
+     0x20},
+    {"FirstNoMemory", Kind::kFindFirst, 8, "\r\n\x07 Unexpected Error  7 at  2\r\n\r\n"sv, 0x20},
+    {"FirstPathNotFound", Kind::kFindFirst, 3, kNoFiles, 0x20},
+    {"FirstAccessDenied", Kind::kFindFirst, 5, kNoFiles, 0x20},
+    {"FirstNotFound", Kind::kFindFirst, 2, kNoFiles, 0x20},
+    {"NextNoHandleFree", Kind::kFindNext, 4,
+     "Stripping #1\r\n\r\n\x07 Unexpected Error  67 at  2\r\n\r\n"sv, 0x00},
+    {"NextNoMemory", Kind::kFindNext, 8,
+     "Stripping #1\r\n\r\n\x07 Unexpected Error  7 at  2\r\n\r\n"sv, 0x00},
+    {"NextNoMoreFiles", Kind::kFindNext, 18, "Stripping #1\r\n\r\nEnd of Scan \r\n"sv, 0x00},
+};
+
+class SearchStatusTest : public SweepTest,
+                         public ::testing::WithParamInterface<SearchStatusCase> {};
+
+TEST_P(SearchStatusTest, EndsTheWalkOrTheRun) {
+  const SearchStatusCase& c = GetParam();
+  tree.Write("1.MSG", Message(0x20));
+  dos.FailRequestOf(c.kind, 1, {Fault::Type::kStatus, c.status});
+  EXPECT_EQ(Run(), std::string(kHeaderLines) + std::string(c.ending));
+  EXPECT_EQ(static_cast<std::uint8_t>(tree.Read("1.MSG")[186]), c.attribute);
+  EXPECT_EQ(dos.open_handles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, SearchStatusTest, ::testing::ValuesIn(kSearchStatuses),
+                         testsupport::CaseName());
+
 struct VersionCase {
   const char* name;
   std::uint8_t major;

@@ -134,6 +134,43 @@ TEST_F(SweepTest, FatalReportWaitsForAKeyOnlyOnAConsole) {
   EXPECT_EQ(dos.exit_code(), 0);
 }
 
+// The console writes of a run whose report fails (the first write, the report's empty
+// line) and what else fails: the fatal report's own write, which then is not held to be
+// reported again, nor taken for the prompt's failure; or the prompt, behind which no key
+// is waited for.
+struct ConsoleFailureCase {
+  const char* name;
+  bool interactive;
+  int also_failing;  // the console write that fails besides the first
+  std::string_view console;
+  int key_waits;
+  std::size_t console_writes;
+};
+
+const ConsoleFailureCase kConsoleFailures[] = {
+    {"FatalReportLost", false, 2, ""sv, 0, 2},
+    {"FatalReportLostOnAConsole", true, 2, "\r\nHit any key to return to system\r\n"sv, 1, 4},
+    {"PromptLost", true, 3,
+     "\r\nDevice I/O error in line 2 of module MSGSWEEP at address 0000:0002\r\n"sv, 0, 3},
+};
+
+class ConsoleFailureTest : public SweepTest,
+                           public ::testing::WithParamInterface<ConsoleFailureCase> {};
+
+TEST_P(ConsoleFailureTest, IsDroppedWhereItArises) {
+  const ConsoleFailureCase& c = GetParam();
+  tree.Write("MSGSWEEP.CFG", "");
+  dos.SetInteractive(c.interactive);
+  dos.FailRequestOf(Kind::kConsoleOut, 1, {Fault::Type::kDeviceFailure, 57});
+  dos.FailRequestOf(Kind::kConsoleOut, c.also_failing, {Fault::Type::kDeviceFailure, 71});
+  EXPECT_EQ(Run(), c.console);
+  EXPECT_EQ(dos.key_waits(), c.key_waits);
+  EXPECT_EQ(dos.LogOf(Kind::kConsoleOut).size(), c.console_writes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, ConsoleFailureTest, ::testing::ValuesIn(kConsoleFailures),
+                         testsupport::CaseName());
+
 TEST_F(SweepTest, FatalReportForANumberWithoutText) {
   tree.Write("MSGSWEEP.CFG", "");
   dos.FailRequestOf(Kind::kConsoleOut, 1, {Fault::Type::kDeviceFailure, 99});

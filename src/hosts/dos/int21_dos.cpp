@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "hosts/dos/critical_errors.h"
+#include "hosts/dos/device_info.h"
 #include "hosts/dos/int21.h"
 #include "platform/limits.h"
 
@@ -83,12 +84,11 @@ void Pause(std::uint32_t hundredths) {
   }
 }
 
-// Whether `handle` is a character device with `bit` of its IOCTL device word set.
-bool IsConsole(std::uint16_t handle, std::uint16_t bit) {
-  constexpr std::uint16_t kDevice = 0x80;
+// The device information word of `handle` (IOCTL 4400h); 0, no device, when DOS refuses.
+std::uint16_t DeviceInfo(std::uint16_t handle) {
   Registers r{.ax = Function(0x44, 0x00), .bx = handle};
   int21::Call(r);
-  return !Carry(r) && (r.dx & kDevice) != 0 && (r.dx & bit) != 0;
+  return Carry(r) ? std::uint16_t{0} : r.dx;
 }
 
 }  // namespace
@@ -201,11 +201,7 @@ void Int21Dos::SetBreak(bool on) {
   int21::Call(r);
 }
 
-bool Int21Dos::ConsoleIsInteractive() {
-  constexpr std::uint16_t kConsoleInput = 0x01;
-  constexpr std::uint16_t kConsoleOutput = 0x02;
-  return IsConsole(0, kConsoleInput) && IsConsole(1, kConsoleOutput);
-}
+bool Int21Dos::ConsoleIsInteractive() { return InteractiveConsole(DeviceInfo(0), DeviceInfo(1)); }
 
 void Int21Dos::WaitForKey() {
   Pause(25);

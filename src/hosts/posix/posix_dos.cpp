@@ -180,10 +180,14 @@ Reply AcceptOpened(int fd, bool for_writing) {
   return failure;
 }
 
-// What an open and a create share: the host path of `name` (no drive letter, no
-// wildcard) and a free handle for it.
+// What an open and a create share: the refusal of every open while a standard stream
+// has no stand-in (`refusal`, the run-time error, 0 for none), the host path of `name`
+// (no drive letter, no wildcard) and a free handle for it.
 Reply PrepareOpen(const std::uint8_t* name, Path& path, const HandleTable<int>& handles,
-                  std::uint16_t& handle) {
+                  std::uint16_t& handle, std::uint8_t refusal) {
+  if (refusal != 0) [[unlikely]] {
+    return DeviceFailure(refusal);  // a file would take the standard stream's descriptor
+  }
   if (!HostPath(name, path) || HasWildcard(path.View())) {
     return ErrorCode(kPathNotFound);
   }
@@ -218,8 +222,8 @@ namespace {
 // link (a chroot's or container's /dev made by hand may hold a link to any file), then
 // seen to be a character device with the null device's numbers, never a file the console
 // lines would be written into. Not close-on-exec: it stands for a standard stream. Returns
-// false when neither can be had.
-bool FillStandardDescriptor(int fd) {
+// false when neither can be had, with `err` the errno of the last try (0 for none).
+bool FillStandardDescriptor(int fd, int& err) {
   // Takes the lowest free descriptor: this one.
   int got = Syscalls().open("/dev/null", O_RDWR | O_NOFOLLOW | O_NOCTTY, 0);
   if (got >= 0) {
@@ -235,6 +239,7 @@ bool FillStandardDescriptor(int fd) {
   if (got == fd) {
     return true;
   }
+  err = got < 0 ? errno : 0;
   if (got >= 0) {
     Syscalls().close(got);
   }
@@ -245,8 +250,10 @@ bool FillStandardDescriptor(int fd) {
 
 PosixDos::PosixDos() {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && !FillStandardDescriptor(fd)) {
-      standard_streams_held_ = false;
+    int err = 0;
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && !FillStandardDescriptor(fd, err) &&
+        refusal_ == 0) {
+      refusal_ = StandInFailureNumber(err);
     }
     handles_.InstallStandard(static_cast<std::uint16_t>(fd), fd);
   }
@@ -307,6 +314,9 @@ void PosixDos::EndSearch() {
 
 Reply PosixDos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
   EndSearch();  // a new search abandons the one in progress
+  if (refusal_ != 0) [[unlikely]] {
+    return DeviceFailure(refusal_);
+  }
   Path path;
   if (!HostPath(spec, path)) {
     return ErrorCode(kPathNotFound);
@@ -373,10 +383,9 @@ Reply PosixDos::Scan(std::uint8_t* record) {
     if (type == DT_UNKNOWN) [[unlikely]] {
       struct stat st {};
       if (Syscalls().fstatat(dir_fd_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        const int err = errno;
-        if (const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch); number != 0) {
+        if (const Reply failed = EntryLookupFailure(errno); !failed.Ok()) {
           EndSearch();
-          return DeviceFailure(number);
+          return failed;
         }
         continue;  // gone since the directory was read, or the directory is not searchable
       }
@@ -551,7 +560,7 @@ Reply PosixDos::Open(const std::uint8_t* name, std::uint8_t mode) {
   }
   Path path;
   std::uint16_t handle = 0;
-  if (const Reply prepared = PrepareOpen(name, path, handles_, handle); prepared.error != 0) {
+  if (const Reply prepared = PrepareOpen(name, path, handles_, handle, refusal_); !prepared.Ok()) {
     return prepared;
   }
   static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
@@ -578,7 +587,7 @@ Reply PosixDos::Create(const std::uint8_t* name, std::uint16_t attribute) {
   }
   Path path;
   std::uint16_t handle = 0;
-  if (const Reply prepared = PrepareOpen(name, path, handles_, handle); prepared.error != 0) {
+  if (const Reply prepared = PrepareOpen(name, path, handles_, handle, refusal_); !prepared.Ok()) {
     return prepared;
   }
   const mode_t mode = (attribute & kAttrReadOnly) != 0 ? 0444 : 0666;

@@ -26,8 +26,10 @@ class PosixDos final : public Dos {
   ~PosixDos();
 
   /// False when a closed standard descriptor could not be filled: then no file may be
-  /// opened at all, and the program ends before its run.
-  bool StandardStreamsHeld() const { return standard_streams_held_; }
+  /// opened at all. Every open, create and search fails at once with the run-time error
+  /// of why (67, or 7 without memory), so the run reports it at its first request, the
+  /// configuration file's open, and ends there.
+  bool StandardStreamsHeld() const { return refusal_ == 0; }
 
   Reply ConsoleOut(std::span<const std::uint8_t> bytes) override;
   std::uint8_t* GetTransferArea() override;
@@ -75,7 +77,7 @@ class PosixDos final : public Dos {
   std::size_t next_ = 0;    // the next entry to look at
   alignas(8) unsigned char entries_[32768];
 
-  bool standard_streams_held_ = true;
+  std::uint8_t refusal_ = 0;  // the run-time error of every open; 0 while the streams are held
   bool break_on_ = true;
   struct sigaction saved_interrupt_ {};
   struct sigaction saved_quit_ {};

@@ -93,6 +93,8 @@ Reply SearchOpenFailure(int err) {
     case EMFILE:
     case ENFILE:
       return ErrorCode(kTooManyOpen);
+    case ENOMEM:
+      return ErrorCode(kInsufficientMemory);
     default:
       return ErrorCode(kPathNotFound);
   }
@@ -102,9 +104,21 @@ Reply ListingEnd(int err) {
   if (err == 0 || err == ENOENT) {
     return ErrorCode(kNoMoreFiles);
   }
+  if (err == ENOMEM) {
+    return ErrorCode(kInsufficientMemory);  // no memory for the directory's next entries
+  }
   const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch);
   return DeviceFailure(number != 0 ? number : kDeviceIoError);
 }
+
+Reply EntryLookupFailure(int err) {
+  if (const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch); number != 0) {
+    return DeviceFailure(number);
+  }
+  return err == ENOMEM ? ErrorCode(kInsufficientMemory) : Reply{};
+}
+
+std::uint8_t StandInFailureNumber(int err) { return err == ENOMEM ? 7 : 67; }
 
 bool DiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
 

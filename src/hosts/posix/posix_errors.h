@@ -44,14 +44,25 @@ enum class OpenCheck : std::uint8_t { kNone, kParent, kLink };
 OpenCheck OpenFailureCheck(int err);
 
 /// The reply for a failed open of a search's directory: its device failure; 5 for
-/// EACCES and EPERM, 4 for EMFILE and ENFILE; 3 for the rest (missing, not a directory,
-/// a loop, too long).
+/// EACCES and EPERM, 4 for EMFILE and ENFILE (no descriptor free), 8 for ENOMEM (no
+/// memory for it); 3 for the rest (missing, not a directory, a loop, too long).
 Reply SearchOpenFailure(int err);
 
 /// The reply for a directory read that ended with `err` (0 for the end of the listing):
 /// no more files (18) at the end and for ENOENT (the directory was removed while it was
-/// read, and no entry is left); else its device failure, 57 for one that has none.
+/// read, and no entry is left); 8 for ENOMEM; else its device failure, 57 for one that
+/// has none.
 Reply ListingEnd(int err);
+
+/// The reply for a failed lookup of a listed entry's type (a file system whose listing
+/// gives none): its device failure; 8 for ENOMEM; else none (`Ok`), and the entry is
+/// passed over: gone since the directory was read, or the directory is not searchable.
+Reply EntryLookupFailure(int err);
+
+/// The run-time error of a run whose closed standard descriptor could not be filled,
+/// `err` the errno of the last try (0 when it opened another descriptor): 7 for ENOMEM,
+/// else 67 (no descriptor could be had: the system's file table is full).
+std::uint8_t StandInFailureNumber(int err);
 
 /// Whether `err` of a write or of setting a file's end means the disk is full: ENOSPC,
 /// EDQUOT or EFBIG (a file-size limit).

@@ -307,12 +307,7 @@ Reply Win32Dos::Scan(std::uint8_t* record) {
     if (!have_data_ && ::FindNextFileW(find_, data) == 0) {
       const DWORD err = ::GetLastError();
       EndSearch();
-      if (err == ERROR_NO_MORE_FILES) {
-        return ErrorCode(kNoMoreFiles);
-      }
-      // A failed directory read is a device failure of the search request.
-      const std::uint8_t number = win32::DeviceFailureNumber(err, Request::kSearch);
-      return DeviceFailure(number != 0 ? number : kDeviceIoError);
+      return win32::ListingEnd(err);
     }
     have_data_ = false;
     const DWORD attributes = data->dwFileAttributes;

@@ -104,4 +104,19 @@ Reply SearchOpenFailure(std::uint32_t err) {
   return ErrorCode(DosErrorCode(err));
 }
 
+Reply ListingEnd(std::uint32_t err) {
+  switch (err) {
+    case ERROR_NO_MORE_FILES:
+      return ErrorCode(kNoMoreFiles);
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ErrorCode(DosErrorCode(err));
+    default: {
+      const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch);
+      return DeviceFailure(number != 0 ? number : kDeviceIoError);
+    }
+  }
+}
+
 }  // namespace platform::win32

@@ -32,4 +32,9 @@ Reply FailureReply(std::uint32_t err, Request request);
 /// its DOS code.
 Reply SearchOpenFailure(std::uint32_t err);
 
+/// The reply for a listing of the folder that could not go on (FindNextFileW): no more
+/// files (18) at its end; 4 for no handle free and 8 for no memory, as at its start; else
+/// its device failure, 57 for one that has none.
+Reply ListingEnd(std::uint32_t err);
+
 }  // namespace platform::win32

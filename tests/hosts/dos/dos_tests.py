@@ -44,8 +44,10 @@ def in_dos_tests(build, work, failures):
     shutil.copy(build / "DOSTEST.COM", programs)
     # Each with the break setting it starts from: its case BreakSetting switches it away
     # and back from either state. DOSTEST BREAK stands in for DOS's BREAK command.
-    runs = [("5.00", "5 0", "ON"), ("3.30", "3 30", "OFF"), ("3.00", "3 0", "ON"),
-            ("2.10", "2 10", "OFF")]
+    # 3.10 and 3.09: the first version whose critical-error answer is Fail, and the last
+    # before it.
+    runs = [("5.00", "5 0", "ON"), ("3.30", "3 30", "OFF"), ("3.10", "3 10", "ON"),
+            ("3.09", "3 9", "OFF"), ("3.00", "3 0", "ON"), ("2.10", "2 10", "OFF")]
 
     folder = dosbox.Folder(work / "hostdir")
     read_only = folder.path / "RO.DAT"

@@ -11,6 +11,7 @@
 #include "check.h"
 #include "dos_calls.h"
 #include "hosts/dos/critical_errors.h"
+#include "hosts/dos/device_info.h"
 #include "platform/limits.h"
 
 namespace dostest {
@@ -313,6 +314,33 @@ void OpenWithNoHandleFreeGivesFour(Check& t) {
   Delete("HT\\FULL.DAT");
 }
 
+// The search takes no handle: with every handle of the process taken it still finds
+// its entries, so a full FILES= never gives the search 4 (DOS's 4Eh and 4Fh answer only 2,
+// 3 and 18), and the sweep's rule for a search out of handles does not arise here.
+void SearchNeedsNoHandle(Check& t) {
+  platform::Dos& dos = t.dos();
+  if (!t.That(MakeFile(dos, "HT\\1.MSG", 190) && MakeFile(dos, "HT\\3.MSG", 10), "messages")) {
+    return;
+  }
+  std::uint16_t opened[20];
+  std::size_t count = 0;
+  while (count < sizeof opened / sizeof opened[0]) {
+    const Reply reply = dos.Open(Name("HT\\1.MSG"), 0);
+    if (!reply.Ok()) {
+      break;
+    }
+    opened[count++] = static_cast<std::uint16_t>(reply.value);
+  }
+  t.Equal(dos.Open(Name("HT\\1.MSG"), 0).error, 4, "no handle free");
+  std::uint16_t last = 0;
+  const std::uint8_t found = Walk(dos, "HT\\*.MSG", 0, kWalkNames, last);
+  while (count > 0) {
+    dos.Close(opened[--count]);
+  }
+  t.Equal(found, 0x03, "found with every handle taken");
+  t.Equal(last, 18, "after the last entry");
+}
+
 // RO.DAT in the current directory, made read-only before the run: by its DOS attribute
 // on a disk image, by its permissions on a mounted folder (with DOSBox not run as root).
 void ReadOnlyFileRefusesWriting(Check& t) {
@@ -330,16 +358,19 @@ void ReadOnlyFileRefusesWriting(Check& t) {
   t.Equal(dos.Open(Name("RO.DAT"), 1).error, 5, "open for writing");
 }
 
+// The answer is Fail from DOS 3.10 exactly (the runs include 3.09 and 3.10), Ignore before.
 void CriticalErrorAnswerAndReply(Check& t) {
   platform::Dos& dos = t.dos();
   const platform::Version v = dos.GetVersion();
-  const bool fail = v.major > 3 || (v.major == 3 && v.minor >= 10);
+  const bool fail = v.major * 100 + v.minor >= 310;
   constexpr std::uint8_t kFailRetryIgnore = 0x38;
   constexpr std::uint8_t kRetryIgnore = 0x30;
   for (std::uint8_t code = 0; code <= 0x14; ++code) {
-    t.Equal(RaiseCriticalError(kFailRetryIgnore, code), fail ? 3 : 0, "answer");
-    // The next request, which itself only meets error 6, returns the device failure.
+    const std::uint8_t answer = RaiseCriticalError(kFailRetryIgnore, code);
+    // The next request, which itself only meets error 6, returns the device failure. It
+    // is made before a check can print, which would take the failure itself.
     const Reply reply = dos.Close(0xFF);
+    t.Equal(answer, fail ? 3 : 0, "answer");
     t.Equal(reply.device, platform::CriticalErrorNumber(code, 0), "device failure");
   }
   t.Equal(dos.Close(0xFF).error, 6, "taken once");
@@ -381,6 +412,79 @@ void RedirectedConsoleIsNotInteractive(Check& t) {
   t.That(!t.dos().ConsoleIsInteractive(), "standard input and output are redirected");
 }
 
+// The device words of standard input and output, decoded: only a device (bit 7) with the
+// console-input bit (0) for input and the console-output bit (1) for output is the
+// console. A file's bits 0-5 are its drive: on B: bit 0, on C: bit 1, on D: both.
+void ConsoleByDeviceWords(Check& t) {
+  struct Row {
+    std::uint16_t input;
+    std::uint16_t output;
+    bool console;
+  };
+  static const Row kRows[] = {
+      {0x80D3, 0x80D3, true},   // CON for both, as DOS gives it
+      {0x8081, 0x8082, true},   // a device that is console input alone, one output alone
+      {0x0083, 0x0083, true},   // the device bit and both console bits, nothing else
+      {0x8082, 0x80D3, false},  // input: console output only
+      {0x80D3, 0x8081, false},  // output: console input only
+      {0x8084, 0x80D3, false},  // input from NUL
+      {0x80D3, 0x8084, false},  // output to NUL
+      {0x0001, 0x80D3, false},  // input from a file on B:
+      {0x0003, 0x80D3, false},  // input from a file on D:
+      {0x80D3, 0x0002, false},  // output to a file on C:
+      {0x80D3, 0x0003, false},  // output to a file on D:
+      {0x0043, 0x0043, false},  // files on D:, not written since opened (bit 6)
+      {0x0000, 0x0000, false},  // refused (no such handle)
+  };
+  for (const Row& row : kRows) {
+    t.Equal(platform::InteractiveConsole(row.input, row.output), row.console ? 1 : 0, "console");
+  }
+}
+
+// Standard input and output made the console itself (CON), NUL or a file on D: for one
+// call each; the answers are checked once both are back on the files of the run.
+void ConsoleIsInteractiveOnTheConsole(Check& t) {
+  platform::Dos& dos = t.dos();
+  const Reply con = dos.Open(Name("CON"), 2);
+  const Reply nul = dos.Open(Name("NUL"), 2);
+  const Reply file = dos.Open(Name("D:\\DOSTEST.COM"), 0);
+  if (!t.That(con.Ok() && nul.Ok() && file.Ok(), "CON, NUL and a file on D: opened")) {
+    return;
+  }
+  const auto c = static_cast<std::uint16_t>(con.value);
+  const auto n = static_cast<std::uint16_t>(nul.value);
+  const auto f = static_cast<std::uint16_t>(file.value);
+  const std::int32_t saved_in = Duplicate(0);
+  const std::int32_t saved_out = Duplicate(1);
+  struct Pair {
+    std::uint16_t input;
+    std::uint16_t output;
+    bool console;
+  };
+  const Pair pairs[] = {{c, c, true}, {c, n, false}, {n, c, false}, {f, c, false}, {c, f, false}};
+  bool seen[sizeof pairs / sizeof pairs[0]] = {};
+  bool placed = saved_in >= 0 && saved_out >= 0;
+  for (std::size_t i = 0; placed && i < sizeof pairs / sizeof pairs[0]; ++i) {
+    placed = ForceDuplicate(pairs[i].input, 0) && ForceDuplicate(pairs[i].output, 1);
+    seen[i] = dos.ConsoleIsInteractive();
+  }
+  // Nothing is written before standard output is the run's file again.
+  ForceDuplicate(static_cast<std::uint16_t>(saved_in), 0);
+  ForceDuplicate(static_cast<std::uint16_t>(saved_out), 1);
+  dos.Close(static_cast<std::uint16_t>(saved_in));
+  dos.Close(static_cast<std::uint16_t>(saved_out));
+  for (const std::uint16_t h : {c, n, f}) {
+    dos.Close(h);
+  }
+  if (!t.That(placed, "standard input and output placed")) {
+    return;
+  }
+  for (std::size_t i = 0; i < sizeof pairs / sizeof pairs[0]; ++i) {
+    t.Equal(seen[i] ? 1 : 0, pairs[i].console ? 1 : 0, "interactive");
+  }
+  t.That(!dos.ConsoleIsInteractive(), "redirected again");
+}
+
 void PathLimit(Check& t) { t.Equal(t.dos().PathLimit(), platform::kPathLimit, "limit"); }
 
 }  // namespace
@@ -397,11 +501,14 @@ const Case kHostCases[] = {
     {"ZeroByteWriteSetsTheEnd", ZeroByteWriteSetsTheEnd},
     {"HandleRefusals", HandleRefusals},
     {"OpenWithNoHandleFreeGivesFour", OpenWithNoHandleFreeGivesFour},
+    {"SearchNeedsNoHandle", SearchNeedsNoHandle},
     {"ReadOnlyFileRefusesWriting", ReadOnlyFileRefusesWriting},
     {"CriticalErrorAnswerAndReply", CriticalErrorAnswerAndReply},
     {"CriticalErrorTable", CriticalErrorTable},
     {"BreakSetting", BreakSetting},
     {"RedirectedConsoleIsNotInteractive", RedirectedConsoleIsNotInteractive},
+    {"ConsoleByDeviceWords", ConsoleByDeviceWords},
+    {"ConsoleIsInteractiveOnTheConsole", ConsoleIsInteractiveOnTheConsole},
     {"PathLimit", PathLimit},
 };
 const std::size_t kHostCaseCount = sizeof kHostCases / sizeof kHostCases[0];

@@ -228,6 +228,25 @@ TEST(Cli, ClosedStandardStreamsNeverReachAMessage) {
   }
 }
 
+// A closed standard input that nothing can fill, in a system whose file table is full
+// (every open refused): the run opens nothing and says why on standard output, with the
+// report of no descriptor free (67 at 2) before the configuration, so without BEL or
+// banner; exit status 0, and no message touched.
+TEST(Cli, ClosedStandardInputWithoutStandInIsReported) {
+  TempTree tree;
+  WriteStuck(tree, 3);
+  const auto before = tree.Snapshot();
+  Options options;
+  options.in = Stream::kClosed;
+  options.env = {"LD_PRELOAD=" MSGSWEEP_NO_OPEN};
+  const Result r = RunBinary(options);
+  EXPECT_EQ(r.out, "\r\n Unexpected Error  67 at  2\r\n\r\n"sv);
+  EXPECT_EQ(r.err, "");
+  ASSERT_TRUE(WIFEXITED(r.status));
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  EXPECT_EQ(tree.Snapshot(), before);
+}
+
 TEST(Cli, ClosedPipeStillTreatsEveryMessage) {
   TempTree tree;
   WriteStuck(tree, 300);

@@ -142,7 +142,7 @@ TEST(SearchOpenFailureTest, Table) {
   const ReplyRow kRows[] = {
       {EACCES, 5, 0}, {EPERM, 5, 0},   {EMFILE, 4, 0},     {ENFILE, 4, 0},
       {ENOENT, 3, 0}, {ENOTDIR, 3, 0}, {ELOOP, 3, 0},      {ENAMETOOLONG, 3, 0},
-      {ENOMEM, 3, 0}, {EIO, 0, 57},    {ENOMEDIUM, 0, 71}, {EMEDIUMTYPE, 0, 72},
+      {ENOMEM, 8, 0}, {EIO, 0, 57},    {ENOMEDIUM, 0, 71}, {EMEDIUMTYPE, 0, 72},
       {ENXIO, 0, 68}, {EROFS, 3, 0},
   };
   for (const ReplyRow& row : kRows) {
@@ -156,13 +156,39 @@ TEST(SearchOpenFailureTest, Table) {
 TEST(ListingEndTest, Table) {
   const ReplyRow kRows[] = {
       {0, 18, 0},           {ENOENT, 18, 0}, {EIO, 0, 57},     {ENOMEDIUM, 0, 71}, {ENXIO, 0, 68},
-      {EMEDIUMTYPE, 0, 72}, {EACCES, 0, 57}, {ENOTDIR, 0, 57}, {EINVAL, 0, 57},
+      {EMEDIUMTYPE, 0, 72}, {EACCES, 0, 57}, {ENOTDIR, 0, 57}, {EINVAL, 0, 57},    {ENOMEM, 8, 0},
   };
   for (const ReplyRow& row : kRows) {
     SCOPED_TRACE(std::strerror(row.err));
     const Reply reply = ListingEnd(row.err);
     EXPECT_EQ(reply.error, row.code);
     EXPECT_EQ(reply.device, row.device);
+  }
+}
+
+// A listed entry whose type must be looked up: no memory ends the search with 8, a device
+// failure is one; every other failure passes the entry over (code and device 0).
+TEST(EntryLookupFailureTest, Table) {
+  const ReplyRow kRows[] = {
+      {ENOMEM, 8, 0}, {EIO, 0, 57},    {ENOMEDIUM, 0, 71}, {EMEDIUMTYPE, 0, 72}, {ENOENT, 0, 0},
+      {EACCES, 0, 0}, {ENOTDIR, 0, 0}, {ELOOP, 0, 0},      {ENAMETOOLONG, 0, 0}, {EMFILE, 0, 0},
+  };
+  for (const ReplyRow& row : kRows) {
+    SCOPED_TRACE(std::strerror(row.err));
+    const Reply reply = EntryLookupFailure(row.err);
+    EXPECT_EQ(reply.error, row.code);
+    EXPECT_EQ(reply.device, row.device);
+  }
+}
+
+TEST(StandInFailureNumberTest, Table) {
+  const struct {
+    int err;
+    std::uint8_t number;
+  } kRows[] = {{ENFILE, 67}, {EMFILE, 67}, {ENOMEM, 7}, {ENOENT, 67}, {0, 67}};
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(std::strerror(row.err));
+    EXPECT_EQ(StandInFailureNumber(row.err), row.number);
   }
 }
 

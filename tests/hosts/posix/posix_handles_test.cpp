@@ -19,9 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "dosfile/dosfile.h"
 #include "hosts/posix/posix_dos.h"
+#include "support/faulty_dos.h"
 #include "support/syscall_table.h"
 #include "support/temp_tree.h"
+#include "sweep/sweep.h"
 
 namespace testsupport {
 namespace {
@@ -165,6 +168,78 @@ TEST(PosixHandles, ClosedStandardDescriptorTakesOnlyTheNullDevice) {
   }
 }
 
+int g_open_errno = 0;
+std::vector<std::string>* g_opened = nullptr;
+
+// Every open fails with `g_open_errno`, as in a system whose file table is full; each
+// path asked for is kept.
+int OpenRefused(const char* path, int, mode_t) {
+  g_opened->push_back(path);
+  errno = g_open_errno;
+  return -1;
+}
+
+int OpenAtRefused(int, const char* path, int flags, mode_t mode) {
+  return OpenRefused(path, flags, mode);
+}
+
+// A closed standard stream that neither /dev/null nor / can fill: the run opens nothing
+// but those two, and ends with the report of why on standard output where there is one
+// (67 at 2 for a full file table, 7 without memory; before the configuration, so without
+// BEL or banner), exit status 0. Standard error stays empty.
+TEST(PosixHandles, ClosedStandardDescriptorWithoutStandInEndsTheRunWithAReport) {
+  const struct {
+    const char* name;
+    int closed;
+    int err;
+    std::string_view console;
+  } cases[] = {
+      {"input, file table full", 0, ENFILE, "\r\n Unexpected Error  67 at  2\r\n\r\n"},
+      {"input, no memory", 0, ENOMEM, "\r\n Unexpected Error  7 at  2\r\n\r\n"},
+      {"error, file table full", 2, ENFILE, "\r\n Unexpected Error  67 at  2\r\n\r\n"},
+      {"output: nowhere to say it", 1, ENFILE, ""},
+  };
+  TempTree tree;
+  tree.Write("MSGSWEEP.CFG", "net\r\n");
+  tree.Mkdir("net");
+  tree.Write("net/1.MSG", Message(0x20));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree.Write("out", "");
+    tree.Write("err", "");
+    const int result = InChild([&c, &tree] {
+      ::dup2(::open(tree.At("out").c_str(), O_WRONLY), 1);
+      ::dup2(::open(tree.At("err").c_str(), O_WRONLY), 2);
+      ::close(c.closed);
+      std::vector<std::string> opened;
+      g_opened = &opened;
+      g_open_errno = c.err;
+      SyscallTable syscalls;
+      syscalls.table().open = OpenRefused;
+      syscalls.table().openat = OpenAtRefused;
+      platform::PosixDos host;
+      if (host.StandardStreamsHeld()) {
+        return 1;
+      }
+      FaultyDos dos(host);
+      dosfile::UsePlatform(dos);
+      std::vector<std::uint8_t> strings(64 * 1024);
+      sweep::Run(dos, strings);
+      if (!dos.ended() || dos.exit_code() != 0) {
+        return 2;
+      }
+      if (opened != std::vector<std::string>{"/dev/null", "/"}) {
+        return 3;  // something besides the stand-ins was opened
+      }
+      return ::fcntl(c.closed, F_GETFD) == -1 ? 0 : 4;  // still closed: nothing took it
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(tree.Read("out"), c.console);
+    EXPECT_EQ(tree.Read("err"), "");
+  }
+  EXPECT_EQ(tree.Read("net/1.MSG"), Message(0x20));
+}
+
 // Closing handle 0, 1 or 2 frees the handle but leaves the host's stream open underneath.
 TEST(PosixHandles, ClosingStandardHandleKeepsHostStream) {
   platform::PosixDos dos;
@@ -197,7 +272,9 @@ TEST(PosixHandles, HostOutOfDescriptorsGivesFour) {
 }
 
 // A close that fails after a write on the handle is a device failure (57) whatever the
-// errno but EINTR; after reads alone only EIO is one. The handle is free afterwards.
+// errno but EINTR; after reads alone only EIO is one. A zero-byte write, the cut at the
+// current position, is a write like any other: the file's end it set may be lost at the
+// close. The handle is free afterwards.
 TEST(PosixHandles, FailedCloseAfterAWriteIsADeviceFailure) {
   const struct {
     int err;
@@ -205,18 +282,24 @@ TEST(PosixHandles, FailedCloseAfterAWriteIsADeviceFailure) {
     std::uint8_t after_read;
   } cases[] = {{EIO, 57, 57},   {ENOSPC, 57, 0},    {EDQUOT, 57, 0}, {EFBIG, 57, 0},
                {ESTALE, 57, 0}, {ENOMEDIUM, 57, 0}, {EINTR, 0, 0}};
+  enum class Made { kWrite, kCut, kRead };
   TempTree tree;
-  tree.Write("1.MSG", std::string(190, 'H'));
   for (const auto& c : cases) {
     SCOPED_TRACE(std::strerror(c.err));
-    for (const bool write : {true, false}) {
+    for (const Made made : {Made::kWrite, Made::kCut, Made::kRead}) {
+      SCOPED_TRACE(made == Made::kWrite ? "a write" : made == Made::kCut ? "the cut" : "a read");
+      tree.Write("1.MSG", std::string(200, 'H'));
       platform::PosixDos dos;
       const platform::Reply opened = dos.Open(Name("1.MSG"), 2);
       ASSERT_EQ(opened.error, 0);
       const auto handle = static_cast<std::uint16_t>(opened.value);
       std::uint8_t header[190];
-      if (write) {
+      if (made == Made::kWrite) {
         ASSERT_EQ(dos.Write(handle, Bytes(std::string(190, 'H'))).value, 190U);
+      } else if (made == Made::kCut) {
+        ASSERT_EQ(dos.Seek(handle, platform::Origin::kStart, 190).value, 190U);
+        ASSERT_TRUE(dos.Write(handle, {}).Ok());
+        ASSERT_EQ(tree.Read("1.MSG").size(), 190U);
       } else {
         ASSERT_EQ(dos.Read(handle, header).value, 190U);
       }
@@ -224,7 +307,7 @@ TEST(PosixHandles, FailedCloseAfterAWriteIsADeviceFailure) {
       syscalls.table().close = CloseFailing;
       g_close_errno = c.err;
       const platform::Reply closed = dos.Close(handle);
-      EXPECT_EQ(closed.device, write ? c.after_write : c.after_read) << "write " << write;
+      EXPECT_EQ(closed.device, made == Made::kRead ? c.after_read : c.after_write);
       EXPECT_EQ(closed.error, 0);
       EXPECT_EQ(dos.Close(handle).error, 6);  // gone, as the descriptor is
     }

@@ -171,4 +171,75 @@ TEST_P(EndingSignalTest, RestoresTheTerminalAndStillEndsTheProcess) {
 INSTANTIATE_TEST_SUITE_P(PosixKeyWait, EndingSignalTest, ::testing::ValuesIn(EndingSignals()),
                          testsupport::CaseName());
 
+// A signal ignored when the wait begins stays ignored during it: one the starter ignores
+// (SIGHUP under nohup, SIGTERM), and SIGINT and SIGQUIT while the break setting is off.
+// The signal does not end the wait; a key does, and the terminal and the signal's action
+// are as they were.
+struct IgnoredSignal {
+  std::string name;
+  int number;
+  bool by_break;  // ignored by the break setting switched off, else by the starter
+};
+
+class IgnoredSignalTest : public ::testing::TestWithParam<IgnoredSignal> {};
+
+TEST_P(IgnoredSignalTest, StaysIgnoredDuringTheWait) {
+  const IgnoredSignal& c = GetParam();
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(slave, &before), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    if (!c.by_break) {
+      ::signal(c.number, SIG_IGN);
+    }
+    platform::PosixDos dos;
+    if (c.by_break) {
+      dos.SetBreak(false);
+    }
+    dos.WaitForKey();
+    struct sigaction after {};
+    ::sigaction(c.number, nullptr, &after);
+    ::_exit(after.sa_handler == SIG_IGN ? 0 : 3);
+  }
+  termios during{};
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_EQ(::tcgetattr(slave, &during), 0);
+    if ((during.c_lflag & ECHO) == 0) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(during.c_lflag & ECHO, 0U) << "the wait had not begun";
+  ::kill(pid, c.number);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int status = 0;
+  const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+  EXPECT_EQ(ended, 0) << "the signal ended the wait: " << status;
+  if (ended == 0) {
+    if (::write(master, "k", 1) != 1) {
+      ::kill(pid, SIGKILL);
+    }
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  termios after{};
+  ASSERT_EQ(::tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  ::close(master);
+  ::close(slave);
+}
+
+INSTANTIATE_TEST_SUITE_P(PosixKeyWait, IgnoredSignalTest,
+                         ::testing::Values(IgnoredSignal{"SIGHUP_nohup", SIGHUP, false},
+                                           IgnoredSignal{"SIGTERM_starter", SIGTERM, false},
+                                           IgnoredSignal{"SIGINT_break_off", SIGINT, true},
+                                           IgnoredSignal{"SIGQUIT_break_off", SIGQUIT, true}),
+                         testsupport::CaseName());
+
 }  // namespace

@@ -507,25 +507,24 @@ std::vector<Case> CasesOf(const Call& call) {
             As(EACCES, K::kFindsNothing),
             As(EPERM, K::kFindsNothing),
             As(ENOENT, K::kFindsNothing),
-            As(EMFILE, K::kFindsNothing),
             As(ELOOP, K::kFindsNothing),
+            Device(EMFILE, 67, 2),
+            Device(ENFILE, 67, 2),
+            Device(ENOMEM, 7, 2),
             Same(EINTR)};
   }
   if (e == E::kGetdents) {
     // ENOENT: the directory was removed while it was read.
-    return {Device(EIO, 57, 2),
-            Device(ENXIO, 68, 2),
-            Device(ENODEV, 68, 2),
-            Device(ENOMEDIUM, 71, 2),
-            Device(EMEDIUMTYPE, 72, 2),
-            As(ENOENT, K::kSearchEnds),
-            Same(EINTR)};
+    return {Device(EIO, 57, 2),         Device(ENXIO, 68, 2),
+            Device(ENODEV, 68, 2),      Device(ENOMEDIUM, 71, 2),
+            Device(EMEDIUMTYPE, 72, 2), As(ENOENT, K::kSearchEnds),
+            Device(ENOMEM, 7, 2),       Same(EINTR)};
   }
   if (e == E::kFstatat && p == P::kDirectory) {
     // The lookup of an entry whose type the directory read did not give. ENOENT: gone
     // since the read; EACCES: a directory that may be read but not searched.
-    return {Device(EIO, 57, 2), Device(ENOMEDIUM, 71, 2), Device(EMEDIUMTYPE, 72, 2),
-            As(ENOENT, K::kSkip), As(EACCES, K::kSkip)};
+    return {Device(EIO, 57, 2),   Device(ENOMEDIUM, 71, 2), Device(EMEDIUMTYPE, 72, 2),
+            Device(ENOMEM, 7, 2), As(ENOENT, K::kSkip),     As(EACCES, K::kSkip)};
   }
   if (e == E::kOpen && p == P::kMessage) {
     return {Device(EIO, 57, 2),         Device(ENOMEDIUM, 71, 2),

@@ -110,11 +110,34 @@ TEST(Win32SearchOpenFailureTest, Table) {
       {ERROR_INVALID_NAME, 3, 0},      {ERROR_SHARING_VIOLATION, 32, 0},
       {ERROR_INVALID_PARAMETER, 5, 0}, {ERROR_NOT_READY, 0, 71},
       {ERROR_WRITE_PROTECT, 0, 70},    {ERROR_GEN_FAILURE, 0, 57},
-      {ERROR_BAD_UNIT, 0, 68},
+      {ERROR_BAD_UNIT, 0, 68},         {ERROR_TOO_MANY_OPEN_FILES, 4, 0},
+      {ERROR_NOT_ENOUGH_MEMORY, 8, 0}, {ERROR_OUTOFMEMORY, 8, 0},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message() << "Win32 error " << row.err);
     const Reply reply = SearchOpenFailure(row.err);
+    EXPECT_EQ(reply.error, row.code);
+    EXPECT_EQ(reply.device, row.device);
+  }
+}
+
+// The listing cut short (FindNextFileW): no handle and no memory are 4 and 8 as at its
+// start, the end 18, every other failure a device failure.
+TEST(Win32ListingEndTest, Table) {
+  struct Row {
+    DWORD err;
+    std::uint16_t code;
+    std::uint8_t device;
+  };
+  const Row kRows[] = {
+      {ERROR_NO_MORE_FILES, 18, 0},    {ERROR_TOO_MANY_OPEN_FILES, 4, 0},
+      {ERROR_NOT_ENOUGH_MEMORY, 8, 0}, {ERROR_OUTOFMEMORY, 8, 0},
+      {ERROR_NOT_READY, 0, 71},        {ERROR_BAD_UNIT, 0, 68},
+      {ERROR_ACCESS_DENIED, 0, 57},    {ERROR_INVALID_PARAMETER, 0, 57},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(testing::Message() << "Win32 error " << row.err);
+    const Reply reply = ListingEnd(row.err);
     EXPECT_EQ(reply.error, row.code);
     EXPECT_EQ(reply.device, row.device);
   }
