@@ -1,7 +1,17 @@
-// The DOS host. Each request is one INT 21h call through int21_call; after it, a hard
-// device error that the INT 24h handler recorded on the way turns the reply into that
-// device failure, whatever the call itself returned (Fail gives carry and code 83,
-// Ignore on DOS before 3.10 gives whatever the request made of the failed access).
+// The DOS host. Each request is one INT 21h call through int21_call (int21.h); after it,
+// a hard device error that the INT 24h handler recorded on the way turns the reply into
+// that device failure, whatever the call itself returned (Fail gives carry and code 83,
+// Ignore on DOS before 3.10 gives whatever the request made of the failed access). The
+// critical-error code becomes its number by the one table of critical_errors.h.
+//
+// DOS keeps the handles, the positions and the search record's reserved bytes, and fills
+// the whole record itself: this host needs neither HandleTable nor DosSearch, and
+// CompleteEntry does nothing. The INT 23h handler makes Ctrl-C and Ctrl-Break do nothing;
+// whether the console is interactive is read from IOCTL 4400h's device words
+// (device_info.h). Around it, what a .COM needs: the start-up code (start.S: the 80386
+// test, the stack, the uninitialised data), the linker script of the one 64 KiB segment
+// (com.ld), mem* (mem.S), the little of a run-time library it needs (runtime.cpp) and
+// the entry point (main.cpp).
 // SPDX-License-Identifier: MIT
 #include "hosts/dos/int21_dos.h"
 

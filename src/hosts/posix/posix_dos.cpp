@@ -1,8 +1,17 @@
 // The POSIX stand-in for the DOS services.
 //
 // Paths: a backslash is the separator and becomes '/'; a leading drive letter names a
-// drive this host does not have (status 3). Names are used exactly as written. Every call
-// on the file system goes through the system-call table (posix_syscalls.h).
+// drive this host does not have (status 3). Names are used exactly as written.
+//
+// What is this host's own: the directory listing (getdents64 into a buffer of its own,
+// the 8.3 filter and the record's fields from DosSearch), the handles (HandleTable over
+// descriptors), the standard streams (a closed one is filled with /dev/null, else /, before
+// anything is opened), the break setting and the key wait (signals, the terminal). Every
+// call on a file, a directory or the console's output goes through the system-call table
+// (posix_syscalls.h), which tests replace entry by entry to fail a call as a kernel
+// would; the signals, the terminal and the limits are called directly, and tested on a
+// pty. Every errno rule is in posix_errors.cpp, each a table its test covers row by row
+// (a close that fails after a write on its handle, say, is 57).
 // SPDX-License-Identifier: MIT
 #include "hosts/posix/posix_dos.h"
 
