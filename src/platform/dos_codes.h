@@ -14,6 +14,8 @@ inline constexpr std::uint16_t kInvalidHandle = 6;
 inline constexpr std::uint16_t kInsufficientMemory = 8;
 inline constexpr std::uint16_t kInvalidAccess = 12;
 inline constexpr std::uint16_t kNoMoreFiles = 18;
+inline constexpr std::uint16_t kSharingViolation = 32;
+inline constexpr std::uint16_t kLockViolation = 33;
 inline constexpr std::uint16_t kDiskFull = 39;
 
 }  // namespace platform
