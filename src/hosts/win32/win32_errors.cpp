@@ -39,6 +39,12 @@ std::uint8_t DeviceFailureNumber(std::uint32_t err, Request request) {
     case ERROR_DEV_NOT_EXIST:
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_DEVICE_REMOVED:
+    // The server or the share of a path cannot be reached (a share that dropped): never a
+    // file's own failure, so a message's open that meets it is no file to skip.
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_REM_NOT_LIST:
+    case ERROR_NETWORK_UNREACHABLE:
       return kDeviceUnavailable;
     case ERROR_CRC:
     case ERROR_SEEK:
@@ -54,6 +60,9 @@ std::uint8_t DeviceFailureNumber(std::uint32_t err, Request request) {
     case ERROR_DISK_CORRUPT:
     case ERROR_UNEXP_NET_ERR:
     case ERROR_NETNAME_DELETED:
+    case ERROR_BAD_NET_RESP:
+    case ERROR_SEM_TIMEOUT:  // a server that did not answer in time
+    case ERROR_VC_DISCONNECTED:
       return kDeviceIoError;
     default:
       return 0;
@@ -132,6 +141,9 @@ std::uint8_t CloseFailureNumber(std::uint32_t err, bool after_write) {
 }
 
 Reply SearchOpenFailure(std::uint32_t err) {
+  if (err == ERROR_BAD_NETPATH || err == ERROR_BAD_NET_NAME) {
+    return ErrorCode(kPathNotFound);  // a folder on a server or share not found: not found
+  }
   if (const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch); number != 0) {
     return DeviceFailure(number);
   }

@@ -14,9 +14,10 @@ namespace platform::win32 {
 /// The device failure that the Win32 code `err` becomes during `request`, or 0 when it
 /// is an ordinary failure: not ready 71; write protect 70; a sharing or lock violation
 /// 70 on a file already open (at the open, create or search it is a status); write fault
-/// 25; unknown or unreadable medium 72; device or unit missing 68; read fault, seek,
-/// sector not found, CRC, general failure, a network name deleted, an unexpected network
-/// error and other I/O errors 57.
+/// 25; unknown or unreadable medium 72; device or unit missing, or a network path or share
+/// that cannot be reached, 68; read fault, seek, sector not found, CRC, general failure, a
+/// network name deleted, an unexpected network error, a server that does not answer and
+/// other I/O errors 57.
 std::uint8_t DeviceFailureNumber(std::uint32_t err, Request request);
 
 /// The device failure that `err` is during `request`, else 57: for a failure that the
@@ -58,9 +59,9 @@ Reply OpenQueryFailure(std::uint32_t err);
 /// lost nothing.
 std::uint8_t CloseFailureNumber(std::uint32_t err, bool after_write);
 
-/// The reply for a search whose listing of the folder could not begin: its device
-/// failure; no more files (18) for a folder without entries (a drive's empty root); else
-/// its DOS code.
+/// The reply for a search whose listing of the folder could not begin: 3 for a folder on a
+/// network path or share not found, as for any folder not found; its device failure; no
+/// more files (18) for a folder without entries (a drive's empty root); else its DOS code.
 Reply SearchOpenFailure(std::uint32_t err);
 
 /// The reply for a listing that ended with `err`: no more files (18) at its end

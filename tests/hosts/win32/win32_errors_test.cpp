@@ -51,6 +51,10 @@ const DeviceRow kDeviceRows[] = {
     {ERROR_IO_DEVICE, {57, 57, 57, 57, 57, 57, 57}},
     {ERROR_NETNAME_DELETED, {57, 57, 57, 57, 57, 57, 57}},
     {ERROR_UNEXP_NET_ERR, {57, 57, 57, 57, 57, 57, 57}},
+    {ERROR_SEM_TIMEOUT, {57, 57, 57, 57, 57, 57, 57}},
+    {ERROR_BAD_NETPATH, {68, 68, 68, 68, 68, 68, 68}},
+    {ERROR_BAD_NET_NAME, {68, 68, 68, 68, 68, 68, 68}},
+    {ERROR_NETWORK_UNREACHABLE, {68, 68, 68, 68, 68, 68, 68}},
     {ERROR_FILE_NOT_FOUND, {0, 0, 0, 0, 0, 0, 0}},
     {ERROR_ACCESS_DENIED, {0, 0, 0, 0, 0, 0, 0}},
     {ERROR_DISK_FULL, {0, 0, 0, 0, 0, 0, 0}},
@@ -128,7 +132,9 @@ TEST(Win32SearchOpenFailureTest, Table) {
       {ERROR_INVALID_NAME, 3, 0},      {ERROR_SHARING_VIOLATION, 32, 0},
       {ERROR_INVALID_PARAMETER, 5, 0}, {ERROR_NOT_READY, 0, 71},
       {ERROR_WRITE_PROTECT, 0, 70},    {ERROR_GEN_FAILURE, 0, 57},
-      {ERROR_BAD_UNIT, 0, 68},
+      {ERROR_BAD_UNIT, 0, 68},         {ERROR_BAD_NETPATH, 3, 0},
+      {ERROR_BAD_NET_NAME, 3, 0},      {ERROR_NETWORK_UNREACHABLE, 0, 68},
+      {ERROR_NETNAME_DELETED, 0, 57},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message() << "Win32 error " << row.err);
