@@ -251,8 +251,8 @@ static_assert(sizeof(WIN32_FIND_DATAW) <= 600, "the room for the find data in wi
 
 // A critical error (a drive not ready, a removed disk, a lost network drive) comes back to
 // the call as its error instead of putting up a dialog that would hold an unattended run,
-// as the DOS program answers INT 24h itself; so does a failed open. The other bits the
-// starter set stay.
+// as the DOS program answers INT 24h itself; a file not found at an open puts up none
+// either. The other bits the starter set stay.
 Win32Dos::Win32Dos() {
   error_mode_before_ = Calls().GetErrorMode();
   Calls().SetErrorMode(error_mode_before_ | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
