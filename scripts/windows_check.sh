@@ -58,6 +58,18 @@ echo "--- tests under Wine"
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j 4 --repeat until-pass:2 \
   </dev/null
 
+echo "--- the Win32 call sweep"
+# Each instance of the sweep prints the calls of its run and the faults it injected; the
+# stage fails without them, as it would if the sweep had not run.
+sweep=$(tr -d '\r' <"$build/Testing/Temporary/LastTest.log" |
+  grep -aE '^[A-Za-z]+: [0-9]+ calls, [0-9]+ faults, [0-9]+ violations$' | sort -u)
+if [[ -z $sweep ]]; then
+  echo "FAILED: no Win32 call sweep ran" >&2
+  exit 1
+fi
+printf '%s\n' "$sweep"
+printf '%s\n' "$sweep" | awk '{ n += $4 } END { print n " faults injected in all" }'
+
 echo "--- msgsweep.exe against the POSIX build"
 cmake -S . -B "$work/posix" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DMSGSWEEP_WERROR=ON >/dev/null

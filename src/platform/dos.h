@@ -20,6 +20,11 @@ inline constexpr std::uint8_t kDeviceUnavailable = 68;
 inline constexpr std::uint8_t kPermissionDenied = 70;
 inline constexpr std::uint8_t kDiskNotReady = 71;
 inline constexpr std::uint8_t kDiskMediaError = 72;
+/// Out of memory and too many files: what no memory (8) or no handle free (4) at an open
+/// or a search becomes; the POSIX host answers every open with them when a closed
+/// standard stream could not be filled.
+inline constexpr std::uint8_t kOutOfMemory = 7;
+inline constexpr std::uint8_t kTooManyFiles = 67;
 /// A failure of the program's own machinery that carries no error number of its own: it
 /// is never trapped, and ends the run with the fatal report.
 inline constexpr std::uint8_t kMachineryFault = 0xFF;

@@ -52,7 +52,7 @@ std::string_view ErrorText(std::uint8_t number) {
       return "Illegal function call"sv;
     case kOverflow:
       return "Overflow"sv;
-    case kOutOfMemory:
+    case platform::kOutOfMemory:
       return "Out of memory"sv;
     case kTypeMismatch:
       return "Type mismatch"sv;
@@ -66,7 +66,7 @@ std::string_view ErrorText(std::uint8_t number) {
       return "Device I/O error"sv;
     case kInputPastEndOfFile:
       return "Input past end of file"sv;
-    case kTooManyFiles:
+    case platform::kTooManyFiles:
       return "Too many files"sv;
     case platform::kDeviceUnavailable:
       return "Device unavailable"sv;
@@ -123,9 +123,9 @@ void Set(SweepState& s, String& target, std::initializer_list<dosfile::Piece> pi
 
 void OutOfResources(SweepState& s, Status status) {
   if (status == platform::kTooManyOpen) {
-    Raise(s, kTooManyFiles);
+    Raise(s, platform::kTooManyFiles);
   } else if (status == platform::kInsufficientMemory) {
-    Raise(s, kOutOfMemory);
+    Raise(s, platform::kOutOfMemory);
   }
 }
 

@@ -59,6 +59,7 @@ const PosixSyscalls kReal = {
     [](struct pollfd* fds, unsigned long count, int timeout) {
       return ::poll(fds, static_cast<nfds_t>(count), timeout);
     },
+    [](int fd, int command, int argument) { return ::fcntl(fd, command, argument); },
 };
 PosixSyscalls g_syscalls = kReal;
 
@@ -127,9 +128,9 @@ struct Location {
   const char* name = nullptr;
 };
 
-// The reply for a failed open of `path` at `where`.
-[[gnu::cold]] Reply OpenFailure(int err, const Path& path, const Location& where) {
-  if (const std::uint8_t number = DeviceFailureNumber(err, Request::kOpen); number != 0) {
+// The reply for a failed open or create (`request`) of `path` at `where`.
+[[gnu::cold]] Reply OpenFailure(int err, const Path& path, const Location& where, Request request) {
+  if (const std::uint8_t number = DeviceFailureNumber(err, request); number != 0) {
     return DeviceFailure(number);
   }
   const OpenCheck check = OpenFailureCheck(err);
@@ -260,8 +261,8 @@ bool FillStandardDescriptor(int fd, int& err) {
 PosixDos::PosixDos() {
   for (int fd = 0; fd <= 2; ++fd) {
     int err = 0;
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && !FillStandardDescriptor(fd, err) &&
-        refusal_ == 0) {
+    if (Syscalls().fcntl(fd, F_GETFD, 0) == -1 && DescriptorClosed(errno) &&
+        !FillStandardDescriptor(fd, err) && refusal_ == 0) {
       refusal_ = StandInFailureNumber(err);
     }
     handles_.InstallStandard(static_cast<std::uint16_t>(fd), fd);
@@ -576,13 +577,13 @@ Reply PosixDos::Open(const std::uint8_t* name, std::uint8_t mode) {
   const Location where = Locate(path, dir_fd_, dir_path_, dir_path_length_);
   bool write_protected = false;
   int fd = RetryOpen(where, kFlags[access]);
-  if (fd < 0 && errno == EROFS) [[unlikely]] {
+  if (fd < 0 && WriteProtected(errno)) [[unlikely]] {
     // DOS opens a write-protected medium and faults at the first write: so do we.
     fd = RetryOpen(where, O_RDONLY);
     write_protected = fd >= 0;
   }
   if (fd < 0) [[unlikely]] {
-    return OpenFailure(errno, path, where);
+    return OpenFailure(errno, path, where, Request::kOpen);
   }
   if (const Reply accepted = AcceptOpened(fd, access != 0); !accepted.Ok()) [[unlikely]] {
     return accepted;
@@ -606,10 +607,7 @@ Reply PosixDos::Create(const std::uint8_t* name, std::uint16_t attribute) {
     // An existing file is cut only after it has been seen to be a writable regular file.
     fd = RetryOpen(where, O_RDWR);
     if (fd < 0) {
-      if (errno == EROFS) {
-        return DeviceFailure(kPermissionDenied);  // a write-protected medium, as for a new file
-      }
-      return OpenFailure(errno, path, where);
+      return OpenFailure(errno, path, where, Request::kCreate);
     }
     if (const Reply accepted = AcceptOpened(fd, true); !accepted.Ok()) {
       return accepted;
@@ -620,11 +618,7 @@ Reply PosixDos::Create(const std::uint8_t* name, std::uint16_t attribute) {
       return FailureReply(err, Request::kWrite);
     }
   } else if (fd < 0) {
-    const int err = errno;
-    if (err == EROFS) {
-      return DeviceFailure(kPermissionDenied);
-    }
-    return OpenFailure(err, path, where);
+    return OpenFailure(errno, path, where, Request::kCreate);
   }
   return handles_.Install(handle, fd, 2);
 }
@@ -687,11 +681,7 @@ Reply PosixDos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) 
       return {};
     }
     if (Syscalls().ftruncate(slot->native, static_cast<off_t>(slot->position)) != 0) {
-      const int err = errno;
-      if (DiskFull(err)) {
-        return ErrorCode(kDiskFull);
-      }
-      return FailureReply(err, Request::kWrite);
+      return EndOfFileFailure(errno);
     }
     return {};
   }
@@ -703,7 +693,7 @@ Reply PosixDos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) 
     if (n > 0) {
       return Step{Step::Outcome::kMoved, static_cast<std::size_t>(n), {}};
     }
-    const int err = n == 0 ? ENOSPC : errno;
+    const int err = WriteError(n, errno);
     if (err == EINTR) {
       return Step{Step::Outcome::kAgain, 0, {}};
     }
@@ -735,8 +725,7 @@ Reply PosixDos::Seek(std::uint16_t handle, Origin origin, std::int32_t offset) {
   if (origin == Origin::kEnd) {
     struct stat st {};
     if (Syscalls().fstat(slot->native, &st) != 0) {
-      const std::uint8_t number = DeviceFailureNumber(errno, Request::kSeek);
-      return DeviceFailure(number != 0 ? number : kDeviceIoError);
+      return HardFailure(errno, Request::kSeek);
     }
     end = static_cast<std::uint32_t>(st.st_size);
   }

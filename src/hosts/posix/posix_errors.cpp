@@ -11,39 +11,44 @@ namespace platform {
 std::uint8_t DeviceFailureNumber(int err, Request request) {
   switch (err) {
     case EIO:
-      return request == Request::kWrite ? 25 : 57;  // a write fault; any other I/O error
+      return request == Request::kWrite ? kWriteFault : kDeviceIoError;
     case ENXIO:
     case ENODEV:
       // At the open these mean a socket, a FIFO without reader or a device: a refusal.
-      return request == Request::kOpen ? 0 : 68;
+      return request == Request::kOpen || request == Request::kCreate ? 0 : kDeviceUnavailable;
     case ENOMEDIUM:
-      return 71;
+      return kDiskNotReady;
     case EMEDIUMTYPE:
-      return 72;
-    case EROFS:
-      return request == Request::kWrite ? 70 : 0;  // a write-protected medium
+      return kDiskMediaError;
+    case EROFS:  // a write-protected medium
+      return request == Request::kWrite || request == Request::kCreate ? kPermissionDenied : 0;
     default:
       return 0;
   }
 }
 
+Reply HardFailure(int err, Request request) {
+  const std::uint8_t number = DeviceFailureNumber(err, request);
+  return DeviceFailure(number != 0 ? number : kDeviceIoError);
+}
+
 std::uint16_t DosErrorCode(int err) {
   switch (err) {
     case ENOENT:
-      return 2;
+      return kNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return 3;
+      return kPathNotFound;
     case EMFILE:
     case ENFILE:
       return kTooManyOpen;
     case ENOMEM:
       return kInsufficientMemory;
     case EBADF:
-      return 6;
+      return kInvalidHandle;
     default:  // EACCES, EPERM, ETXTBSY, EISDIR, ENXIO and the rest: access denied
-      return 5;
+      return kAccessDenied;
   }
 }
 
@@ -82,6 +87,8 @@ OpenCheck OpenFailureCheck(int err) {
   }
 }
 
+bool WriteProtected(int err) { return err == EROFS; }
+
 Reply SearchOpenFailure(int err) {
   if (const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch); number != 0) {
     return DeviceFailure(number);
@@ -107,8 +114,7 @@ Reply ListingEnd(int err) {
   if (err == ENOMEM) {
     return ErrorCode(kInsufficientMemory);  // no memory for the directory's next entries
   }
-  const std::uint8_t number = DeviceFailureNumber(err, Request::kSearch);
-  return DeviceFailure(number != 0 ? number : kDeviceIoError);
+  return HardFailure(err, Request::kSearch);
 }
 
 Reply EntryLookupFailure(int err) {
@@ -118,10 +124,21 @@ Reply EntryLookupFailure(int err) {
   return err == ENOMEM ? ErrorCode(kInsufficientMemory) : Reply{};
 }
 
-std::uint8_t StandInFailureNumber(int err) { return err == ENOMEM ? 7 : 67; }
+std::uint8_t StandInFailureNumber(int err) { return err == ENOMEM ? kOutOfMemory : kTooManyFiles; }
 
 bool DiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
 
 bool EndsWriteShort(int err) { return DiskFull(err) || err == EPIPE; }
+
+int WriteError(long written, int err) { return written < 0 ? err : ENOSPC; }
+
+Reply EndOfFileFailure(int err) {
+  if (DiskFull(err)) {
+    return ErrorCode(kDiskFull);
+  }
+  return FailureReply(err, Request::kWrite);
+}
+
+bool DescriptorClosed(int err) { return err == EBADF; }
 
 }  // namespace platform

@@ -1,20 +1,24 @@
-// errno to DOS: the ordinary error codes and the hard device failures, one table each.
+// errno to DOS: the ordinary error codes and the hard device failures, one table each, and
+// every other rule the POSIX host applies to an errno.
 // SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>
 
 #include "platform/dos.h"
+#include "platform/request.h"
 
 namespace platform {
 
-/// What a failed request meets on this host.
-enum class Request : std::uint8_t { kOpen, kSearch, kRead, kWrite, kClose, kSeek };
-
 /// The device failure that `err` becomes during `request`, or 0 when it is an ordinary
 /// failure: EIO is 25 in a write and 57 elsewhere, ENXIO and ENODEV on an open file 68,
-/// ENOMEDIUM 71, EMEDIUMTYPE 72, EROFS in a write 70.
+/// ENOMEDIUM 71, EMEDIUMTYPE 72, EROFS in a write or a create 70.
 std::uint8_t DeviceFailureNumber(int err, Request request);
+
+/// The device failure that `err` is during `request`, else 57: for a failure that the
+/// request can report only as a device failure (a directory read, the length a seek from
+/// the end needs).
+Reply HardFailure(int err, Request request);
 
 /// The DOS code for an ordinary failure `err` of an open, create or search: 2, 3, 4 (no
 /// descriptor free, in the process or the system), 5, 8 (no memory for it in the kernel),
@@ -43,6 +47,10 @@ Reply FailureReply(int err, Request request);
 enum class OpenCheck : std::uint8_t { kNone, kParent, kLink };
 OpenCheck OpenFailureCheck(int err);
 
+/// Whether `err` of an open means a write-protected medium (EROFS): DOS opens a file there
+/// and faults at its first write, so the open is made again for reading alone.
+bool WriteProtected(int err);
+
 /// The reply for a failed open of a search's directory: its device failure; 5 for
 /// EACCES and EPERM, 4 for EMFILE and ENFILE (no descriptor free), 8 for ENOMEM (no
 /// memory for it); 3 for the rest (missing, not a directory, a loop, too long).
@@ -70,5 +78,14 @@ bool DiskFull(int err);
 /// Whether `err` of a write ends it with a short count: the disk is full, or the pipe
 /// it writes to is closed (EPIPE).
 bool EndsWriteShort(int err);
+/// The errno a write call that moved no byte ended with: `err` when it failed (`written`
+/// below 0), ENOSPC when it reported 0 bytes written, as a full disk.
+int WriteError(long written, int err);
+/// The reply for a failed zero-byte write, which sets the end of the file: 39 (disk full)
+/// when the disk is full, else as a write's failure.
+Reply EndOfFileFailure(int err);
+
+/// Whether `err` of a query of a descriptor means it is not open (EBADF).
+bool DescriptorClosed(int err);
 
 }  // namespace platform

@@ -27,6 +27,7 @@ struct PosixSyscalls {
   off_t (*lseek)(int fd, off_t offset, int whence);
   ssize_t (*getdents64)(int fd, void* buffer, size_t count);
   int (*poll)(struct pollfd* fds, unsigned long count, int timeout);
+  int (*fcntl)(int fd, int command, int argument);
 };
 
 /// The table the host calls through; the real calls unless a test has replaced some.

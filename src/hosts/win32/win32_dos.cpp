@@ -4,19 +4,15 @@
 // of a name are OEM code page characters, as a DOS program on this machine sees them,
 // and a name must convert to wide characters and back unchanged: no best-fit mapping,
 // so a look-alike name can never open another file. Wide-character calls throughout.
+// Every file, folder, console and error-mode call goes through the table (win32_calls.h).
 // SPDX-License-Identifier: MIT
 #include "hosts/win32/win32_dos.h"
-
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
 
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "hosts/win32/win32_calls.h"
 #include "hosts/win32/win32_errors.h"
 #include "platform/dos_codes.h"
 #include "platform/limits.h"
@@ -26,9 +22,33 @@ namespace {
 
 using win32::DosErrorCode;
 using win32::FailureReply;
-using win32::Request;
 
 static_assert(kPathLimit == MAX_PATH - 1);
+
+const Win32Calls kReal = {
+    ::CreateFileW,
+    ::ReadFile,
+    ::WriteFile,
+    ::SetFilePointerEx,
+    ::SetEndOfFile,
+    ::CloseHandle,
+    ::GetFileType,
+    ::GetFileInformationByHandle,
+    ::GetFileSizeEx,
+    ::GetFileAttributesW,
+    ::FindFirstFileExW,
+    ::FindNextFileW,
+    ::FindClose,
+    ::GetStdHandle,
+    ::GetConsoleMode,
+    ::SetConsoleMode,
+    ::FlushConsoleInputBuffer,
+    ::ReadConsoleInputW,
+    ::SetConsoleCtrlHandler,
+    ::GetErrorMode,
+    ::SetErrorMode,
+};
+Win32Calls g_calls = kReal;
 
 constexpr DWORD kDosAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory |
                                  kAttrArchive;  // the same bits in FILE_ATTRIBUTE_*
@@ -119,18 +139,18 @@ std::uint16_t NotFound(const std::wstring& path) {
   if (folder_length == 0) {
     return kNotFound;
   }
-  const DWORD attributes = ::GetFileAttributesW(path.substr(0, folder_length).c_str());
+  const DWORD attributes = Calls().GetFileAttributesW(path.substr(0, folder_length).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
              ? kNotFound
              : kPathNotFound;
 }
 
-// The reply for a failed open or create of `path`.
-Reply OpenFailure(DWORD err, const std::wstring& path) {
-  if (const std::uint8_t number = win32::DeviceFailureNumber(err, Request::kOpen); number != 0) {
+// The reply for a failed open or create (`request`) of `path`.
+Reply OpenFailure(DWORD err, const std::wstring& path, Request request) {
+  if (const std::uint8_t number = win32::DeviceFailureNumber(err, request); number != 0) {
     return DeviceFailure(number);
   }
-  return ErrorCode(err == ERROR_FILE_NOT_FOUND ? NotFound(path) : DosErrorCode(err));
+  return ErrorCode(win32::NeedsFolderLook(err) ? NotFound(path) : DosErrorCode(err));
 }
 
 // Entries ----------------------------------------------------------------------------
@@ -153,25 +173,41 @@ PackedTime PackTime(const FILETIME& when) {
 
 bool IsUsable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
 
-// A handle open on a regular file on disk: never a directory, a link, a junction, a
-// device or a pipe. Links are opened as themselves (FILE_FLAG_OPEN_REPARSE_POINT), so a
-// link is refused here rather than followed.
-bool IsRegularFile(HANDLE h, DWORD& attributes) {
+// The status query right after an open decides whether the file may be used: a regular
+// file on disk, never a directory, a link, a junction, a device or a pipe (links are
+// opened as themselves, FILE_FLAG_OPEN_REPARSE_POINT, so a link is refused here rather
+// than followed); and with `refuse_read_only`, not one with the read-only attribute,
+// which refuses write access even where the process could write the file anyway (Wine
+// run as root). A failed query is a device failure or no memory (8), never a refusal.
+// `file` is closed unless it is accepted.
+Reply AcceptOpened(HANDLE file, bool refuse_read_only) {
+  ::SetLastError(ERROR_SUCCESS);  // FILE_TYPE_UNKNOWN is a failure only with an error
+  const DWORD type = Calls().GetFileType(file);
+  DWORD err = type == FILE_TYPE_UNKNOWN ? ::GetLastError() : ERROR_SUCCESS;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileType(h) != FILE_TYPE_DISK || ::GetFileInformationByHandle(h, &info) == 0) {
-    return false;
+  if (err == ERROR_SUCCESS && type == FILE_TYPE_DISK &&
+      Calls().GetFileInformationByHandle(file, &info) == 0) {
+    err = ::GetLastError();
   }
-  attributes = info.dwFileAttributes;
-  return (attributes &
-          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+  if (err != ERROR_SUCCESS) [[unlikely]] {
+    Calls().CloseHandle(file);
+    return win32::OpenQueryFailure(err);
+  }
+  const DWORD attributes = info.dwFileAttributes;
+  constexpr DWORD kNotRegular =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  if (type != FILE_TYPE_DISK || (attributes & kNotRegular) != 0 ||
+      (refuse_read_only && (attributes & FILE_ATTRIBUTE_READONLY) != 0)) {
+    Calls().CloseHandle(file);
+    return ErrorCode(kAccessDenied);
+  }
+  return {};
 }
 
 HANDLE OpenExisting(const std::wstring& path, DWORD access, DWORD share) {
-  return ::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  return Calls().CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
-
-bool IsDiskFull(DWORD err) { return err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL; }
 
 OVERLAPPED At(std::uint64_t position) {
   OVERLAPPED at{};
@@ -208,35 +244,45 @@ bool IsModifierKey(WORD key) {
 
 }  // namespace
 
+Win32Calls& Calls() { return g_calls; }
+const Win32Calls& RealCalls() { return kReal; }
+
 static_assert(sizeof(WIN32_FIND_DATAW) <= 600, "the room for the find data in win32_dos.h");
 
+// A critical error (a drive not ready, a removed disk, a lost network drive) comes back to
+// the call as its error instead of putting up a dialog that would hold an unattended run,
+// as the DOS program answers INT 24h itself; a file not found at an open puts up none
+// either. The other bits the starter set stay.
 Win32Dos::Win32Dos() {
+  error_mode_before_ = Calls().GetErrorMode();
+  Calls().SetErrorMode(error_mode_before_ | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   static constexpr DWORD kStandard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   for (std::uint16_t h = 0; h <= 2; ++h) {
-    handles_.InstallStandard(h, ::GetStdHandle(kStandard[h]));
+    handles_.InstallStandard(h, Calls().GetStdHandle(kStandard[h]));
   }
 }
 
 Win32Dos::~Win32Dos() {
   EndSearch();
-  handles_.CloseAll([](void* file) { ::CloseHandle(file); });
+  handles_.CloseAll([](void* file) { Calls().CloseHandle(file); });
   if (!break_on_) {
     SetBreak(true);
   }
+  Calls().SetErrorMode(error_mode_before_);
 }
 
 // Console ----------------------------------------------------------------------------
 
 // WriteFile, not the C runtime: its text mode would turn CR LF into CR CR LF.
 Reply Win32Dos::ConsoleOut(std::span<const std::uint8_t> bytes) {
-  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE out = Calls().GetStdHandle(STD_OUTPUT_HANDLE);
   if (!IsUsable(out)) {
     return {};
   }
   std::size_t done = 0;
   while (done < bytes.size()) {
     DWORD n = 0;
-    if (::WriteFile(out, bytes.data() + done, Chunk(bytes.size() - done), &n, nullptr) == 0 ||
+    if (Calls().WriteFile(out, bytes.data() + done, Chunk(bytes.size() - done), &n, nullptr) == 0 ||
         n == 0) {
       break;  // a closed pipe or a failed device: the console reports nothing
     }
@@ -254,7 +300,7 @@ void Win32Dos::SetTransferArea(std::uint8_t* area) { transfer_area_ = area; }
 void Win32Dos::EndSearch() {
   search_.End();
   if (find_ != nullptr) {
-    ::FindClose(find_);
+    Calls().FindClose(find_);
     find_ = nullptr;
   }
   have_data_ = false;
@@ -284,8 +330,9 @@ Reply Win32Dos::FindFirst(const std::uint8_t* spec, std::uint16_t attribute) {
   }
   auto* data = reinterpret_cast<WIN32_FIND_DATAW*>(find_data_);
   const std::wstring everything = folder + L"*";
-  const HANDLE find = ::FindFirstFileExW(everything.c_str(), FindExInfoBasic, data,
-                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  const HANDLE find =
+      Calls().FindFirstFileExW(everything.c_str(), FindExInfoBasic, data, FindExSearchNameMatch,
+                               nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) {
     search_.End();
     return win32::SearchOpenFailure(::GetLastError());
@@ -304,7 +351,7 @@ Reply Win32Dos::FindNext() {
 Reply Win32Dos::Scan(std::uint8_t* record) {
   auto* data = reinterpret_cast<WIN32_FIND_DATAW*>(find_data_);
   for (;;) {
-    if (!have_data_ && ::FindNextFileW(find_, data) == 0) {
+    if (!have_data_ && Calls().FindNextFileW(find_, data) == 0) {
       const DWORD err = ::GetLastError();
       EndSearch();
       return win32::ListingEnd(err);
@@ -351,31 +398,31 @@ void Win32Dos::SetBreak(bool on) {
   if (on == break_on_) {
     return;
   }
-  ::SetConsoleCtrlHandler(SwallowBreak, on ? FALSE : TRUE);
+  Calls().SetConsoleCtrlHandler(SwallowBreak, on ? FALSE : TRUE);
   break_on_ = on;
 }
 
 bool Win32Dos::ConsoleIsInteractive() {
   DWORD mode = 0;
-  return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0 &&
-         ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  return Calls().GetConsoleMode(Calls().GetStdHandle(STD_INPUT_HANDLE), &mode) != 0 &&
+         Calls().GetConsoleMode(Calls().GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
 // Raw console input: no line editing, no echo, and Ctrl-C is a key like any other.
 void Win32Dos::WaitForKey() {
   ::Sleep(250);
-  const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE in = Calls().GetStdHandle(STD_INPUT_HANDLE);
   DWORD saved = 0;
-  if (::GetConsoleMode(in, &saved) == 0) {
+  if (Calls().GetConsoleMode(in, &saved) == 0) {
     return;
   }
-  ::SetConsoleMode(in, saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                                   ENABLE_PROCESSED_INPUT));
-  ::FlushConsoleInputBuffer(in);  // keys typed before the prompt do not count
+  Calls().SetConsoleMode(in, saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                                         ENABLE_PROCESSED_INPUT));
+  Calls().FlushConsoleInputBuffer(in);  // keys typed before the prompt do not count
   for (;;) {
     INPUT_RECORD event{};
     DWORD n = 0;
-    if (::ReadConsoleInputW(in, &event, 1, &n) == 0) {
+    if (Calls().ReadConsoleInputW(in, &event, 1, &n) == 0) {
       break;
     }
     if (n == 1 && event.EventType == KEY_EVENT && event.Event.KeyEvent.bKeyDown &&
@@ -383,7 +430,7 @@ void Win32Dos::WaitForKey() {
       break;
     }
   }
-  ::SetConsoleMode(in, saved);
+  Calls().SetConsoleMode(in, saved);
 }
 
 void Win32Dos::EndProcess(std::uint8_t code) { ::ExitProcess(code); }
@@ -416,21 +463,16 @@ Reply Win32Dos::Open(const std::uint8_t* name, std::uint8_t mode) {
                                      kShareBoth, kShareBoth, kShareBoth,      kShareBoth};
   bool write_protected = false;
   HANDLE file = OpenExisting(path, kAccess[access], kShare[share]);
-  if (file == INVALID_HANDLE_VALUE && access != 0 && ::GetLastError() == ERROR_WRITE_PROTECT) {
+  if (file == INVALID_HANDLE_VALUE && access != 0 && win32::WriteProtected(::GetLastError())) {
     // DOS opens a write-protected medium and faults at the first write: so do we.
     file = OpenExisting(path, GENERIC_READ, kShare[share]);
     write_protected = file != INVALID_HANDLE_VALUE;
   }
   if (file == INVALID_HANDLE_VALUE) {
-    return OpenFailure(::GetLastError(), path);
+    return OpenFailure(::GetLastError(), path, Request::kOpen);
   }
-  // Regular files only; and the read-only attribute refuses write access even where the
-  // process could write the file anyway (Wine run as root).
-  DWORD attributes = 0;
-  if (!IsRegularFile(file, attributes) ||
-      (access != 0 && (attributes & FILE_ATTRIBUTE_READONLY) != 0)) {
-    ::CloseHandle(file);
-    return ErrorCode(kAccessDenied);
+  if (const Reply accepted = AcceptOpened(file, access != 0); !accepted.Ok()) {
+    return accepted;
   }
   return handles_.Install(handle, file, access, write_protected);
 }
@@ -447,32 +489,29 @@ Reply Win32Dos::Create(const std::uint8_t* name, std::uint16_t attribute) {
   const DWORD both = GENERIC_READ | GENERIC_WRITE;
   const DWORD wanted = attribute & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive);
   // A new file with the read-only attribute still comes back open for writing.
-  HANDLE file = ::CreateFileW(
+  HANDLE file = Calls().CreateFileW(
       path.c_str(), both, kShareBoth, nullptr, CREATE_NEW,
       (wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL) | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  DWORD attributes = 0;
   if (file == INVALID_HANDLE_VALUE) {
-    DWORD err = ::GetLastError();
-    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) {
-      return OpenFailure(err, path);  // a write-protected medium: 70
+    const DWORD err = ::GetLastError();
+    if (!win32::NameTaken(err)) {
+      return OpenFailure(err, path, Request::kCreate);  // a write-protected medium: 70
     }
     // An existing file is cut only after it has been seen to be a writable regular file.
     file = OpenExisting(path, both, kShareBoth);
     if (file == INVALID_HANDLE_VALUE) {
-      return OpenFailure(::GetLastError(), path);
+      return OpenFailure(::GetLastError(), path, Request::kCreate);
     }
-    if (!IsRegularFile(file, attributes) || (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      ::CloseHandle(file);
-      return ErrorCode(kAccessDenied);
+    if (const Reply accepted = AcceptOpened(file, true); !accepted.Ok()) {
+      return accepted;
     }
-    if (::SetEndOfFile(file) == 0) {  // a fresh handle stands at position 0
-      err = ::GetLastError();
-      ::CloseHandle(file);
-      return FailureReply(err, Request::kWrite);
+    if (Calls().SetEndOfFile(file) == 0) {  // a fresh handle stands at position 0
+      const DWORD cut = ::GetLastError();
+      Calls().CloseHandle(file);
+      return FailureReply(cut, Request::kWrite);
     }
-  } else if (!IsRegularFile(file, attributes)) {
-    ::CloseHandle(file);  // a device name such as NUL or CON
-    return ErrorCode(kAccessDenied);
+  } else if (const Reply accepted = AcceptOpened(file, false); !accepted.Ok()) {
+    return accepted;  // a device name such as NUL or CON
   }
   return handles_.Install(handle, file, 2);
 }
@@ -482,8 +521,14 @@ Reply Win32Dos::Close(std::uint16_t handle) {
   if (const Reply released = handles_.Release(handle, slot); released.error != 0) {
     return released;
   }
-  if (!slot.standard) {
-    ::CloseHandle(slot.native);  // the standard handles stay open underneath
+  if (slot.standard) {
+    return {};  // the standard handles stay open underneath
+  }
+  if (Calls().CloseHandle(slot.native) == 0) [[unlikely]] {
+    if (const std::uint8_t number = win32::CloseFailureNumber(::GetLastError(), slot.written);
+        number != 0) {
+      return DeviceFailure(number);  // a write lost at the close
+    }
   }
   return {};
 }
@@ -503,14 +548,15 @@ Reply Win32Dos::Read(std::uint16_t handle, std::span<std::uint8_t> into) {
     DWORD n = 0;
     BOOL ok;
     if (slot->standard) {
-      ok = ::ReadFile(slot->native, into.data() + done, Chunk(into.size() - done), &n, nullptr);
+      ok = Calls().ReadFile(slot->native, into.data() + done, Chunk(into.size() - done), &n,
+                            nullptr);
     } else {
       OVERLAPPED at = At(slot->position + done);
-      ok = ::ReadFile(slot->native, into.data() + done, Chunk(into.size() - done), &n, &at);
+      ok = Calls().ReadFile(slot->native, into.data() + done, Chunk(into.size() - done), &n, &at);
     }
     if (ok == 0) {
       const DWORD err = ::GetLastError();
-      if (err == ERROR_HANDLE_EOF || err == ERROR_BROKEN_PIPE) {
+      if (win32::EndsRead(err)) {
         return Step{Step::Outcome::kEnd, 0, {}};  // the end of the file, or of a pipe
       }
       return Step{Step::Outcome::kFailed, 0, FailureReply(err, Request::kRead)};  // a lock: 70
@@ -527,6 +573,7 @@ Reply Win32Dos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) 
   if (const Reply checked = handles_.ForWrite(handle, slot); !checked.Ok()) {
     return checked;
   }
+  slot->written = true;  // a failed close after it may have lost it
   if (slot->standard && !IsUsable(slot->native)) {
     return Reply{0, 0, static_cast<std::uint32_t>(from.size())};  // no standard output: dropped
   }
@@ -537,14 +584,9 @@ Reply Win32Dos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) 
     }
     LARGE_INTEGER at{};
     at.QuadPart = static_cast<LONGLONG>(slot->position);
-    if (::SetFilePointerEx(slot->native, at, nullptr, FILE_BEGIN) == 0 ||
-        ::SetEndOfFile(slot->native) == 0) {
-      const DWORD err = ::GetLastError();
-      if (const std::uint8_t number = win32::DeviceFailureNumber(err, Request::kWrite);
-          number != 0) {
-        return DeviceFailure(number);
-      }
-      return ErrorCode(IsDiskFull(err) ? kDiskFull : DosErrorCode(err));
+    if (Calls().SetFilePointerEx(slot->native, at, nullptr, FILE_BEGIN) == 0 ||
+        Calls().SetEndOfFile(slot->native) == 0) {
+      return win32::EndOfFileFailure(::GetLastError());
     }
     return {};
   }
@@ -552,16 +594,17 @@ Reply Win32Dos::Write(std::uint16_t handle, std::span<const std::uint8_t> from) 
     DWORD n = 0;
     BOOL ok;
     if (slot->standard) {
-      ok = ::WriteFile(slot->native, from.data() + done, Chunk(from.size() - done), &n, nullptr);
+      ok = Calls().WriteFile(slot->native, from.data() + done, Chunk(from.size() - done), &n,
+                             nullptr);
     } else {
       OVERLAPPED at = At(slot->position + done);
-      ok = ::WriteFile(slot->native, from.data() + done, Chunk(from.size() - done), &n, &at);
+      ok = Calls().WriteFile(slot->native, from.data() + done, Chunk(from.size() - done), &n, &at);
     }
     if (ok != 0 && n > 0) {
       return Step{Step::Outcome::kMoved, n, {}};
     }
-    const DWORD err = ok != 0 ? ERROR_DISK_FULL : ::GetLastError();
-    if (IsDiskFull(err) || err == ERROR_BROKEN_PIPE || err == ERROR_NO_DATA) {
+    const DWORD err = win32::WriteError(ok != 0, ::GetLastError());
+    if (win32::EndsWriteShort(err)) {
       return Step{Step::Outcome::kEnd, 0, {}};  // the disk is full: a short count
     }
     return Step{Step::Outcome::kFailed, 0, FailureReply(err, Request::kWrite)};  // a lock: 70
@@ -581,7 +624,8 @@ Reply Win32Dos::Seek(std::uint16_t handle, Origin origin, std::int32_t offset) {
                             : offset;
     LARGE_INTEGER at{};
     if (!IsUsable(slot->native) ||
-        ::SetFilePointerEx(slot->native, distance, &at, kMethod[static_cast<int>(origin)]) == 0) {
+        Calls().SetFilePointerEx(slot->native, distance, &at, kMethod[static_cast<int>(origin)]) ==
+            0) {
       return {};  // a pipe or a console has no position
     }
     return Reply{0, 0, static_cast<std::uint32_t>(at.QuadPart)};
@@ -589,9 +633,8 @@ Reply Win32Dos::Seek(std::uint16_t handle, Origin origin, std::int32_t offset) {
   std::uint32_t end = 0;
   if (origin == Origin::kEnd) {
     LARGE_INTEGER size{};
-    if (::GetFileSizeEx(slot->native, &size) == 0) {
-      const std::uint8_t number = win32::DeviceFailureNumber(::GetLastError(), Request::kSeek);
-      return DeviceFailure(number != 0 ? number : kDeviceIoError);
+    if (Calls().GetFileSizeEx(slot->native, &size) == 0) {
+      return win32::HardFailure(::GetLastError(), Request::kSeek);
     }
     end = static_cast<std::uint32_t>(size.QuadPart);
   }

@@ -15,7 +15,10 @@ namespace platform {
 
 class Win32Dos final : public Dos {
  public:
-  /// Takes the three standard handles as handles 0-2; a file never gets one of them.
+  /// Takes the three standard handles as handles 0-2; a file never gets one of them. Sets
+  /// the process's error mode so that a critical error fails the call instead of putting
+  /// up a dialog (SEM_FAILCRITICALERRORS, SEM_NOOPENFILEERRORBOX, and whatever else was
+  /// set); puts the mode it found back when it goes.
   Win32Dos();
   ~Win32Dos();
 
@@ -58,6 +61,7 @@ class Win32Dos final : public Dos {
   alignas(8) unsigned char find_data_[600];  // the WIN32_FIND_DATAW it returned last
   bool have_data_ = false;                   // whether that entry is still to be looked at
   bool break_on_ = true;
+  std::uint32_t error_mode_before_ = 0;  // the process's error mode as the host found it
 };
 
 }  // namespace platform

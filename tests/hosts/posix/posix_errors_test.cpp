@@ -2,41 +2,46 @@
 // SPDX-License-Identifier: MIT
 #include "hosts/posix/posix_errors.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <vector>
 
+#include "hosts/posix/posix_dos.h"
 #include "platform/dos.h"
+#include "support/syscall_table.h"
 
 namespace platform {
 namespace {
 
-constexpr std::array<Request, 6> kRequests = {Request::kOpen,  Request::kSearch, Request::kRead,
-                                              Request::kWrite, Request::kClose,  Request::kSeek};
+constexpr std::array<Request, 7> kRequests = {Request::kOpen,  Request::kSearch, Request::kRead,
+                                              Request::kWrite, Request::kClose,  Request::kSeek,
+                                              Request::kCreate};
 
 struct DeviceRow {
   int err;
   // One column per request, in the order of kRequests.
-  std::array<std::uint8_t, 6> number;
+  std::array<std::uint8_t, 7> number;
 };
 
 const DeviceRow kDeviceRows[] = {
-    //            open search read write close seek
-    {EIO, {57, 57, 57, 25, 57, 57}},
-    {ENXIO, {0, 68, 68, 68, 68, 68}},
-    {ENODEV, {0, 68, 68, 68, 68, 68}},
-    {ENOMEDIUM, {71, 71, 71, 71, 71, 71}},
-    {EMEDIUMTYPE, {72, 72, 72, 72, 72, 72}},
-    {EROFS, {0, 0, 0, 70, 0, 0}},
-    {ENOENT, {0, 0, 0, 0, 0, 0}},
-    {EACCES, {0, 0, 0, 0, 0, 0}},
-    {ENOSPC, {0, 0, 0, 0, 0, 0}},
-    {EINTR, {0, 0, 0, 0, 0, 0}},
-    {EBADF, {0, 0, 0, 0, 0, 0}},
-    {0, {0, 0, 0, 0, 0, 0}},
+    //            open search read write close seek create
+    {EIO, {57, 57, 57, 25, 57, 57, 57}},
+    {ENXIO, {0, 68, 68, 68, 68, 68, 0}},
+    {ENODEV, {0, 68, 68, 68, 68, 68, 0}},
+    {ENOMEDIUM, {71, 71, 71, 71, 71, 71, 71}},
+    {EMEDIUMTYPE, {72, 72, 72, 72, 72, 72, 72}},
+    {EROFS, {0, 0, 0, 70, 0, 0, 70}},
+    {ENOENT, {0, 0, 0, 0, 0, 0, 0}},
+    {EACCES, {0, 0, 0, 0, 0, 0, 0}},
+    {ENOSPC, {0, 0, 0, 0, 0, 0, 0}},
+    {EINTR, {0, 0, 0, 0, 0, 0, 0}},
+    {EBADF, {0, 0, 0, 0, 0, 0, 0}},
+    {0, {0, 0, 0, 0, 0, 0, 0}},
 };
 
 TEST(DeviceFailureNumberTest, Table) {
@@ -55,6 +60,18 @@ TEST(FailureReplyTest, IsTheDeviceFailureOrTheDosCode) {
       const Reply reply = FailureReply(row.err, kRequests[i]);
       EXPECT_EQ(reply.device, row.number[i]);
       EXPECT_EQ(reply.error, row.number[i] == 0 ? DosErrorCode(row.err) : 0);
+    }
+  }
+}
+
+// Where a failure can only be a device failure: its own, else 57.
+TEST(HardFailureTest, IsTheDeviceFailureElseFiftySeven) {
+  for (const DeviceRow& row : kDeviceRows) {
+    for (std::size_t i = 0; i < kRequests.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << std::strerror(row.err) << ", request " << i);
+      const Reply reply = HardFailure(row.err, kRequests[i]);
+      EXPECT_EQ(reply.device, row.number[i] != 0 ? row.number[i] : 57);
+      EXPECT_EQ(reply.error, 0);
     }
   }
 }
@@ -207,6 +224,83 @@ TEST(DiskFullTest, Table) {
     SCOPED_TRACE(std::strerror(row.err));
     EXPECT_EQ(DiskFull(row.err), row.full);
     EXPECT_EQ(EndsWriteShort(row.err), row.short_);
+  }
+}
+
+// A write that reports 0 bytes written is a full disk; one that failed keeps its errno.
+TEST(WriteErrorTest, Table) {
+  struct Row {
+    long written;
+    int err;
+    int taken;
+  };
+  const Row kRows[] = {
+      {0, 0, ENOSPC}, {0, EIO, ENOSPC}, {-1, EIO, EIO}, {-1, EPIPE, EPIPE}, {-1, EINTR, EINTR},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(testing::Message() << row.written << " " << std::strerror(row.err));
+    EXPECT_EQ(WriteError(row.written, row.err), row.taken);
+  }
+}
+
+// The zero-byte write that sets a file's end: a full disk is 39, not a short count.
+TEST(EndOfFileFailureTest, Table) {
+  const ReplyRow kRows[] = {
+      {ENOSPC, 39, 0}, {EDQUOT, 39, 0}, {EFBIG, 39, 0}, {EIO, 0, 25},   {EROFS, 0, 70},
+      {EACCES, 5, 0},  {EPERM, 5, 0},   {EBADF, 6, 0},  {EINVAL, 5, 0}, {ENOMEDIUM, 0, 71},
+  };
+  for (const ReplyRow& row : kRows) {
+    SCOPED_TRACE(std::strerror(row.err));
+    const Reply reply = EndOfFileFailure(row.err);
+    EXPECT_EQ(reply.error, row.code);
+    EXPECT_EQ(reply.device, row.device);
+  }
+}
+
+TEST(WriteProtectedTest, OnlyAReadOnlyFileSystem) {
+  for (const int err : {EROFS, EACCES, EPERM, EIO, ENOSPC, 0}) {
+    SCOPED_TRACE(std::strerror(err));
+    EXPECT_EQ(WriteProtected(err), err == EROFS);
+    EXPECT_EQ(DescriptorClosed(err), false);
+  }
+  EXPECT_TRUE(DescriptorClosed(EBADF));
+}
+
+// The host's start asks the table whether each standard descriptor is open, and takes
+// only EBADF for a closed one, which it then fills.
+struct DescriptorQueries {
+  int closed_err = 0;  // what the query answers for descriptor 2
+  std::vector<int> asked;
+  int opens = 0;
+};
+DescriptorQueries* g_queries = nullptr;
+
+TEST(DescriptorClosedTest, TheStartAsksThroughTheTable) {
+  for (const int err : {EBADF, EIO, EINTR}) {
+    SCOPED_TRACE(std::strerror(err));
+    DescriptorQueries queries{err, {}, 0};
+    g_queries = &queries;
+    {
+      testsupport::SyscallTable guard;
+      guard.table().fcntl = [](int fd, int command, int argument) {
+        if (command == F_GETFD) {
+          g_queries->asked.push_back(fd);
+          if (fd == 2) {
+            errno = g_queries->closed_err;
+            return -1;
+          }
+        }
+        return RealSyscalls().fcntl(fd, command, argument);
+      };
+      guard.table().open = [](const char* path, int flags, mode_t mode) {
+        ++g_queries->opens;
+        return RealSyscalls().open(path, flags, mode);
+      };
+      PosixDos host;
+    }
+    g_queries = nullptr;
+    EXPECT_EQ(queries.asked, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(queries.opens > 0, err == EBADF);
   }
 }
 
