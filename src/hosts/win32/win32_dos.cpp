@@ -4,7 +4,14 @@
 // of a name are OEM code page characters, as a DOS program on this machine sees them,
 // and a name must convert to wide characters and back unchanged: no best-fit mapping,
 // so a look-alike name can never open another file. Wide-character calls throughout.
-// Every file, folder, console and error-mode call goes through the table (win32_calls.h).
+//
+// What is this host's own: the folder listing (FindFirstFileExW, the 8.3 filter and the
+// record's fields from DosSearch), the handles (HandleTable over Win32 handles), the
+// console and the key wait, and the error mode: set at the start to fail critical errors
+// (a drive not ready, a lost network drive) back to the call instead of putting up a
+// dialog that would hold an unattended run. Every file, folder, console and error-mode
+// call goes through the table (win32_calls.h), which tests replace entry by entry; every
+// Win32 error rule is in win32_errors.cpp, each a table its test covers row by row.
 // SPDX-License-Identifier: MIT
 #include "hosts/win32/win32_dos.h"
 
