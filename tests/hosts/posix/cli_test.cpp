@@ -428,6 +428,9 @@ TEST(Cli, EveryAllocationRefusedAfterStartChangesNothing) {
   GTEST_SKIP() << "the sanitizer's allocator cannot be replaced";
 #endif
 #endif
+#if defined(MSGSWEEP_PROGRAM_STATIC)
+  GTEST_SKIP() << "a static program loads no library: its allocator cannot be replaced";
+#endif
   const auto build = [](const TempTree& tree) {
     tree.Write("MSGSWEEP.CFG", "net\r\n");
     tree.Mkdir("net");
