@@ -15,7 +15,8 @@
 # mips64el) a version behind amd64, and then only a copy can stand in: the package as
 # `apt-get download` fetches it, unpacked with `dpkg-deb -R` into
 # ${MSGSWEEP_TARGET_ROOTS:-$HOME/.cache/msgsweep}/libc6-ARCH. It holds lib/<multiarch> and
-# the loader's link as the package installs them, and DEBIAN/ with the package's control
+# the loader's link as the package installs them (a link to an absolute path made
+# relative, to lead into the copy), and DEBIAN/ with the package's control
 # files: qemu-user runs a program there with `-L` that folder, and dpkg-shlibdeps, given
 # its lib/<multiarch>, computes a package's Depends from its DEBIAN/symbols as from an
 # installed libc6:ARCH's.
@@ -61,6 +62,11 @@ if [ $get = 1 ] && ! installed; then
       mkdir -p "$(dirname "$copy")"
       dpkg-deb -R "$download"/libc6_*.deb "$copy"
       rm -rf "$download"
+      # A link to an absolute path (mips64el's /lib64/ld.so.1) is made relative, so that
+      # it leads into the copy and not to this machine's /lib.
+      find "$copy" -type l -lname '/*' | while read -r link; do
+        ln -sfn "$(realpath -m --relative-to="$(dirname "/${link#"$copy"/}")" "$(readlink "$link")")" "$link"
+      done
     fi
   fi
 fi
