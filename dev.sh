@@ -5,7 +5,10 @@
 #                           (presets: release, asan; both when none is given)
 #   ./dev.sh packages       print the Debian packages that run and test install when missing
 #   ./dev.sh packages TARGET  print what a preset of another machine needs besides (arm64,
-#                           armhf, i386, s390x, windows, win32; installed by hand)
+#                           armhf, i386, s390x, windows, win32, static-x86_64, static-i686,
+#                           static-aarch64, static-arm, static-arm-cortex-a7, static-riscv64,
+#                           static-ppc64le), or another machine's package (armel, mips64el,
+#                           mipsel, ppc64el); installed by hand
 # Installing uses apt-get, as root or through sudo.
 # SPDX-License-Identifier: MIT
 set -euo pipefail
@@ -28,7 +31,11 @@ install_missing() {
 
 # What the presets of other machines need beyond the packages above: the cross compiler,
 # qemu-user and the target's C library (dpkg --add-architecture ARCH first), GoogleTest's
-# sources; mingw-w64 and Wine for Windows.
+# sources; mingw-w64 and Wine for Windows. A static program's preset needs no C library of
+# its target (static-x86_64 needs nothing more). The packages of armel, mips64el, mipsel
+# and ppc64el need the cross compiler and qemu-user, and libc6:ARCH from
+# scripts/target_libc.sh --get ARCH (dpkg --add-architecture ARCH first), which installs it
+# or, where dpkg cannot have it beside this machine's, unpacks a copy.
 target_packages() {
   case $1 in
     arm64) echo "g++-aarch64-linux-gnu qemu-user googletest libc6:arm64" ;;
@@ -37,8 +44,20 @@ target_packages() {
     s390x) echo "g++-s390x-linux-gnu qemu-user googletest" ;;
     windows) echo "g++-mingw-w64-x86-64-posix googletest wine wine64" ;;
     win32) echo "g++-mingw-w64-i686-posix googletest wine wine32" ;;
+    static-x86_64) echo "" ;;
+    static-i686) echo "g++-i686-linux-gnu qemu-user googletest" ;;
+    static-aarch64) echo "g++-aarch64-linux-gnu qemu-user googletest" ;;
+    static-arm | static-arm-cortex-a7) echo "g++-arm-linux-gnueabi qemu-user googletest" ;;
+    static-riscv64) echo "g++-riscv64-linux-gnu qemu-user googletest" ;;
+    static-ppc64le) echo "g++-powerpc64le-linux-gnu qemu-user googletest" ;;
+    armel) echo "g++-arm-linux-gnueabi qemu-user" ;;
+    mips64el) echo "g++-mips64el-linux-gnuabi64 qemu-user" ;;
+    mipsel) echo "g++-mipsel-linux-gnu qemu-user" ;;
+    ppc64el) echo "g++-powerpc64le-linux-gnu qemu-user" ;;
     *)
-      echo "dev.sh: no target $1 (arm64, armhf, i386, s390x, windows, win32)" >&2
+      echo "dev.sh: no target $1 (arm64, armhf, i386, s390x, windows, win32, static-x86_64," \
+        "static-i686, static-aarch64, static-arm, static-arm-cortex-a7, static-riscv64," \
+        "static-ppc64le, armel, mips64el, mipsel, ppc64el)" >&2
       exit 2
       ;;
   esac
@@ -74,7 +93,7 @@ case "$cmd" in
     fi
     ;;
   *)
-    sed -n '2,8p' "$0" >&2
+    sed -n '2,11p' "$0" >&2
     exit 2
     ;;
 esac
