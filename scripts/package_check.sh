@@ -58,8 +58,9 @@ check_foreign_program() {
   local file=$1 machine class loader owner
   machine=$(readelf -h "$file" | sed -n 's/^ *Machine: *//p')
   class=$(readelf -h "$file" | sed -n 's/^ *Class: *//p')
-  [ "$machine" = "$target_machine" ] && [ "$class" = "$target_class" ] ||
+  if [ "$machine" != "$target_machine" ] || [ "$class" != "$target_class" ]; then
     fail "the program is for \"$machine\" ($class), not \"$target_machine\" ($target_class, $target_arch)"
+  fi
   loader=$(readelf -l "$file" | sed -n 's/.*Requesting program interpreter: \(.*\)]$/\1/p')
   [ -n "$target_root" ] || fail "no libc6:$target_arch (scripts/target_libc.sh --get $target_arch)"
   if [ "$target_root" = / ]; then

@@ -115,6 +115,6 @@ run_in_root() {
   echo "sample_sweep: $name: swept the samples in an empty root" >&2
 }
 run_in_root "in-netmail" /netmail ""
-run_in_root "with-cfg" / '/netmail\'
+run_in_root "with-cfg" / "/netmail\\"
 run_in_root "streams-closed" /netmail "" closed
 echo "sample_sweep: $program swept the samples in an empty root, three ways" >&2

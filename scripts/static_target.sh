@@ -1,5 +1,6 @@
 # The machines of the static downloads, read by the release scripts (sourced, not run).
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash disable=SC2034,SC2154 # the names are the sourcing script's
 #
 #   static_machines         every machine with a static download, as `uname -m` names it
 #                           there: msgsweep-V-linux-<machine>.tar.gz
