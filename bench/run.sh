@@ -17,7 +17,8 @@
 #   --keep        keep the work directory
 #   --build-type  CMake build type (default Release)
 #
-# Builds into $MSGSWEEP_BENCH_BUILD (default build/bench of the repository); works in a
+# Builds into $MSGSWEEP_BENCH_BUILD (default build/bench of the repository), and the static
+# program (-DMSGSWEEP_STATIC=ON) beside it, into that folder's name with -static; works in a
 # fresh directory under $TMPDIR (default /tmp).
 # Needs g++, cmake, ninja-build, and strace unless --smoke; installs nothing.
 set -euo pipefail
@@ -87,11 +88,22 @@ if ! { cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
 fi
 gen=$build/bench/gen_netmail
 measure=$build/bench/measure
+# The static program, the downloads' form of this build: the same sources and flags, linked
+# with -DMSGSWEEP_STATIC=ON.
+static_build=$build-static
+mkdir -p "$static_build"
+if ! { cmake -S "$repo" -B "$static_build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
+  -DBUILD_TESTING=OFF -DMSGSWEEP_STATIC=ON -DMSGSWEEP_WERROR=ON &&
+  cmake --build "$static_build" --target msgsweep; } >"$static_build/bench-build.log" 2>&1; then
+  tail -30 "$static_build/bench-build.log" >&2
+  die "the static build failed (log: $static_build/bench-build.log)"
+fi
+static_link=$(sed -n 's/^-- The program is linked //p' "$static_build/bench-build.log" | tail -1)
 
-# The programs timed: msgsweep, the floor, and the floor with msgsweep's status query
-# after every open (what that one query costs).
-programs=(ms fl fx)
-declare -A title=([ms]=msgsweep [fl]=floor [fx]="floor --fstat-each")
+# The programs timed: msgsweep, the floor, the floor with msgsweep's status query after
+# every open (what that one query costs), and the static msgsweep.
+programs=(ms fl fx st)
+declare -A title=([ms]=msgsweep [fl]=floor [fx]="floor --fstat-each" [st]="static msgsweep")
 deep_path=a/b/c/d/e/netmail
 # tree_of P CASE, run_dir_of P CASE: where program P's copy of the tree lives in CASE, and
 # the directory it runs in.
@@ -113,6 +125,7 @@ set_cmd() {
   [ "$2" = flat ] || arg=("$(tree_of "$1" "$2")")
   case $1 in
     ms) cmd=("$build/msgsweep") ;;
+    st) cmd=("$static_build/msgsweep") ;;
     fl) cmd=("$build/bench/floor" "${arg[@]}") ;;
     fx) cmd=("$build/bench/floor" --fstat-each "${arg[@]}") ;;
   esac
@@ -164,7 +177,7 @@ check_trees() {
   local c=$1 label=$2 p ms_tree
   ms_tree=$(tree_of ms "$c")
   "$gen" check "$seed" "$n" "$ms_tree" || fail "N=$n $label: msgsweep's tree is not a correct sweep"
-  for p in fl fx; do
+  for p in fl fx st; do
     diff -r --no-dereference "$ms_tree" "$(tree_of "$p" "$c")" >/dev/null ||
       fail "N=$n $label: the trees differ (diff -r $ms_tree $(tree_of "$p" "$c"))"
   done
@@ -183,7 +196,7 @@ check_run() {
     check_output "$dir/$p.out" "$expect" "N=$n $label ${title[$p]}"
     tail -n +4 "$dir/$p.out" >"$dir/$p.body"
   done
-  for p in fl fx; do
+  for p in fl fx st; do
     if cmp -s "$dir/ms.body" "$dir/$p.body"; then
       identical=$((identical + 1))
     else
@@ -206,7 +219,7 @@ fresh_copies() {
     mkdir -p "$(dirname "$tree")"
     cp -a "$dir/master" "$tree"
     mkdir -p "$run"
-    if [ "$p" = ms ] && [ "$c" = deep ]; then
+    if { [ "$p" = ms ] || [ "$p" = st ]; } && [ "$c" = deep ]; then
       printf '%s\r\n' "$tree" >"$run/MSGSWEEP.CFG"
     fi
   done
@@ -223,7 +236,8 @@ row_of() {
 }
 
 # run_all CASE KIND P...: one timed run of each program, in the order given; appends one
-# line to ROW.times: wall ns, peak KiB, user us, system us, each as ms fl fx.
+# line to ROW.times: wall ns, peak KiB, user us, system us, each as ms fl fx; then the
+# static program's four.
 declare -A code ns rss user sys
 run_all() {
   local c=$1 kind=$2 p row
@@ -235,7 +249,8 @@ run_all() {
       < <("$measure" "$dir/$p.out" "$(run_dir_of "$p" "$c")" "${cmd[@]}")
   done
   echo "${ns[ms]} ${ns[fl]} ${ns[fx]} ${rss[ms]} ${rss[fl]} ${rss[fx]}" \
-    "${user[ms]} ${user[fl]} ${user[fx]} ${sys[ms]} ${sys[fl]} ${sys[fx]}" >>"$dir/$row.times"
+    "${user[ms]} ${user[fl]} ${user[fx]} ${sys[ms]} ${sys[fl]} ${sys[fx]}" \
+    "${ns[st]} ${rss[st]} ${user[st]} ${sys[st]}" >>"$dir/$row.times"
   check_run "$c" "$kind" "$row"
 }
 
@@ -258,7 +273,9 @@ per_message() { awk -v n="$2" '{ s += $2 } END { printf "%.3f", s / n }' "$1"; }
 
 # Runs ---------------------------------------------------------------------------------
 summary=$work/summary
+static_summary=$work/static
 : >"$summary"
+: >"$static_summary"
 : >"$work/deep"
 for n in "${sizes[@]}"; do
   dir=$work/$n
@@ -274,10 +291,11 @@ for n in "${sizes[@]}"; do
   done
   for ((r = 0; r < runs; r++)); do
     echo "run.sh: N=$n: run $((r + 1)) of $runs" >&2
-    case $((r % 3)) in
-      0) order=(ms fl fx) ;;
-      1) order=(fl fx ms) ;;
-      2) order=(fx ms fl) ;;
+    case $((r % 4)) in
+      0) order=(ms fl fx st) ;;
+      1) order=(fl fx st ms) ;;
+      2) order=(fx st ms fl) ;;
+      3) order=(st ms fl fx) ;;
     esac
     for c in "${cases[@]}"; do
       fresh_copies "$c"
@@ -298,7 +316,7 @@ for n in "${sizes[@]}"; do
       check_trees "$c" "$(row_of "$c" strace)"
     done
   fi
-  [ $keep -eq 1 ] || rm -rf "${dir:?}/ms" "${dir:?}/fl" "${dir:?}/fx" "${dir:?}/deep"
+  [ $keep -eq 1 ] || rm -rf "${dir:?}/ms" "${dir:?}/fl" "${dir:?}/fx" "${dir:?}/st" "${dir:?}/deep"
   for kind in "${rows[@]}"; do
     t=$dir/$kind.times
     read -r ms_us _ _ < <(stats "\$1 / $n / 1000" <"$t")
@@ -326,18 +344,29 @@ for n in "${sizes[@]}"; do
     # 21 peak ratio ms/fl
     echo "$n $kind $ms_us $fl_us $fx_us $r_med $r_min $r_max $rx_med $gap $gap_fstat $gap_rest" \
       "$sc_ms $sc_fl $rss_ms $rss_fl $ms_user $ms_sys $fl_user $fl_sys $rss_ratio" >>"$summary"
+    # The static program beside msgsweep: 1 N, 2 row, 3 us/msg, 4-6 ratio st/fl median min
+    # max, 7 ratio ms/fl, 8 ratio st/ms, 9 calls/msg, 10-12 KiB st ms fl, 13 peak ratio st/fl
+    read -r st_us _ _ < <(stats "\$13 / $n / 1000" <"$t")
+    read -r rs_med rs_min rs_max < <(stats '$13 / $2' <"$t")
+    read -r sm_med _ _ < <(stats '$13 / $1' <"$t")
+    read -r rss_st _ _ < <(stats '$14' <"$t")
+    read -r rss_st_ratio _ _ < <(stats '$14 / $5' <"$t")
+    sc_st=-
+    [ $smoke -eq 1 ] || sc_st=$(per_message "$dir/st.$kind.sc" "$n")
+    echo "$n $kind $st_us $rs_med $rs_min $rs_max $r_med $sm_med $sc_st $rss_st $rss_ms $rss_fl" \
+      "$rss_st_ratio" >>"$static_summary"
   done
   if [ $deep -eq 1 ]; then
     # The deep path against the flat one, run by run (same run, same order of programs).
     for kind in first steady; do
       read -r dm_med dm_min dm_max < <(paste -d ' ' "$dir/deep-$kind.times" "$dir/$kind.times" |
-        stats '$1 / $13')
+        stats '$1 / $17')
       read -r df_med df_min df_max < <(paste -d ' ' "$dir/deep-$kind.times" "$dir/$kind.times" |
-        stats '$2 / $14')
+        stats '$2 / $18')
       read -r dm_gap _ _ < <(paste -d ' ' "$dir/deep-$kind.times" "$dir/$kind.times" |
-        stats "(\$1 - \$13) / $n / 1000")
+        stats "(\$1 - \$17) / $n / 1000")
       read -r df_gap _ _ < <(paste -d ' ' "$dir/deep-$kind.times" "$dir/$kind.times" |
-        stats "(\$2 - \$14) / $n / 1000")
+        stats "(\$2 - \$18) / $n / 1000")
       echo "$n $kind $dm_med $dm_min $dm_max $df_med $df_min $df_max $dm_gap $df_gap" >>"$work/deep"
     done
   fi
@@ -378,6 +407,17 @@ echo "KiB = median peak resident set, ms/fl the median of the run-by-run ratios;
 echo "C++ program: $trivial_rss KiB; the timing wrapper's resident set at its fork (the most it"
 echo "adds to a small child's figure): $wrapper_rss KiB"
 echo "deep-* = the deep case: the tree at <copy>/$deep_path, named by its absolute path"
+echo
+echo "the static program (st: the same build linked with -DMSGSWEEP_STATIC=ON, ${static_link:-static})"
+echo "beside msgsweep as the package ships it (ms, dynamic), both against the floor:"
+printf '  %-7s %-11s | %8s | %-21s | %5s | %5s | %8s | %7s %7s %7s %6s\n' N run "st us" \
+  "st/fl median (spread)" "ms/fl" "st/ms" "st calls" "st KiB" "ms KiB" "fl KiB" "st/fl"
+while read -r n kind st_us rs_med rs_min rs_max r_med sm_med sc_st rss_st rss_ms rss_fl rss_st_ratio; do
+  printf '  %-7s %-11s | %8.3f | %5.2f (%4.2f..%4.2f)    | %5.2f | %5.2f | %8s | %7.0f %7.0f %7.0f %6.3f\n' \
+    "$n" "$kind" "$st_us" "$rs_med" "$rs_min" "$rs_max" "$r_med" "$sm_med" "$sc_st" "$rss_st" \
+    "$rss_ms" "$rss_fl" "$rss_st_ratio"
+done <"$static_summary"
+echo "(st/ms = the static program's time over msgsweep's, run by run, median)"
 if [ -s "$work/deep" ]; then
   echo
   echo "the deep case against the flat one, run by run: time deep/flat, median (min..max), and"

@@ -4,9 +4,11 @@
 #
 #   scripts/build_package.sh SOURCE_DIR BUILD_DIR [ARCH]
 #
-# ARCH is a Debian architecture (arm64, armhf, i386): the package for that machine,
-# cross-built with the toolchain file cmake/toolchains/linux-ARCH.cmake, its Depends computed by
-# dpkg-shlibdeps from the target's C library (libc6:ARCH). Without it, this machine's.
+# ARCH is a Debian architecture (arm64, armhf, i386, armel, mips64el, mipsel, ppc64el): the
+# package for that machine, cross-built with the toolchain file
+# cmake/toolchains/linux-ARCH.cmake, its Depends computed by dpkg-shlibdeps from the
+# target's C library (libc6:ARCH, installed or its unpacked copy: scripts/target_libc.sh).
+# Without it, this machine's.
 # The build is the release one (RelWithDebInfo, hardened, no tests), packaged stripped by
 # `cpack -G DEB`. Time stamps in the package are SOURCE_DATE_EPOCH's; when it is unset and
 # SOURCE_DIR is a git checkout it is taken from the last commit, so that two builds of one
@@ -15,7 +17,7 @@
 set -euo pipefail
 
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-  sed -n '5,15p' "$0" >&2
+  sed -n '5,16p' "$0" >&2
   exit 2
 fi
 source_dir=$(cd "$1" && pwd)
@@ -43,6 +45,10 @@ cross_package() {
     exit 2
   fi
   configure+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
+  # The target's C library: libc6:ARCH installed (/), or its unpacked copy.
+  local root
+  root=$("$source_dir/scripts/target_libc.sh" "$arch") || exit 1
+  configure+=(-DMSGSWEEP_TARGET_ROOT="$root")
   cpack_env=(DEB_HOST_ARCH="$arch")
 }
 

@@ -5,13 +5,14 @@
 # SPDX-License-Identifier: MIT
 #
 #   scripts/package_check.sh          build in build/package
-#   scripts/package_check.sh ARCH     another machine's package (arm64, armhf, i386), in
-#                                     build/package-ARCH
+#   scripts/package_check.sh ARCH     another machine's package (arm64, armhf, i386, armel,
+#                                     mips64el, mipsel, ppc64el), in build/package-ARCH
 #   PACKAGE_BUILD_DIR=DIR scripts/package_check.sh [ARCH]
 #
 # Installing uses apt-get, as root or through sudo. Another machine's package is not
 # installed: its Architecture field, its program's machine and loader are checked, and the
-# program as packaged runs under qemu-user on the target's own C library (libc6:ARCH).
+# program as packaged runs under qemu-user on the target's own C library (libc6:ARCH,
+# installed or, where dpkg cannot have it here, its unpacked copy: scripts/target_libc.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -51,13 +52,23 @@ install_package() {
 # Another machine's program: built for that machine, and loaded by that machine's C library
 # (the loader it names belongs to libc6:ARCH, whose version Depends asks for).
 check_foreign_program() {
-  local file=$1 machine loader owner
+  local file=$1 machine class loader owner
   machine=$(readelf -h "$file" | sed -n 's/^ *Machine: *//p')
-  [ "$machine" = "$target_machine" ] ||
-    fail "the program is for \"$machine\", not \"$target_machine\" ($target_arch)"
+  class=$(readelf -h "$file" | sed -n 's/^ *Class: *//p')
+  if [ "$machine" != "$target_machine" ] || [ "$class" != "$target_class" ]; then
+    fail "the program is for \"$machine\" ($class), not \"$target_machine\" ($target_class, $target_arch)"
+  fi
   loader=$(readelf -l "$file" | sed -n 's/.*Requesting program interpreter: \(.*\)]$/\1/p')
-  owner=$(dpkg -S "$loader" 2>/dev/null | cut -d: -f1,2) ||
-    fail "the program's loader $loader belongs to no installed package"
+  [ -n "$target_root" ] || fail "no libc6:$target_arch (scripts/target_libc.sh --get $target_arch)"
+  if [ "$target_root" = / ]; then
+    owner=$(dpkg -S "$loader" 2>/dev/null | cut -d: -f1,2) ||
+      fail "the program's loader $loader belongs to no installed package"
+  else
+    # The unpacked copy of libc6:ARCH (scripts/target_libc.sh): its control file names it.
+    [ -e "$target_root$loader" ] || fail "the program's loader $loader is not in $target_root"
+    owner=$(sed -n 's/^Package: //p; s/^Architecture: //p' "$target_root/DEBIAN/control" |
+      paste -sd:)
+  fi
   [ "$owner" = "libc6:$target_arch" ] || fail "the program's loader $loader is $owner's"
   grep -q "libc6 (>= " <<<"$(dpkg-deb -f "$deb" Depends)" ||
     fail "Depends names no libc6 version: $(dpkg-deb -f "$deb" Depends)"

@@ -14,7 +14,12 @@
 #   SHA256SUMS                their checksums, for `sha256sum -c SHA256SUMS`
 # and for other machines, beside these:
 #   msgsweep_V_arm64.deb, msgsweep_V_armhf.deb, msgsweep_V_i386.deb   cross-built packages
+#   msgsweep_V_armel.deb, msgsweep_V_mips64el.deb, msgsweep_V_mipsel.deb,
+#   msgsweep_V_ppc64el.deb    the same, for Debian 12's other release architectures
 #   msgsweep-V-win32.zip      what the win64 zip holds, for 32-bit Windows
+#   msgsweep-V-linux-M.tar.gz the static program for any Linux on the machine M (x86_64,
+#                             i686, aarch64, arm, riscv64, ppc64le; scripts/build_static.sh):
+#                             msgsweep, msgsweep.1, README, LICENSE, examples/
 #
 # Everything is built from HEAD exported to build/release-work/src, never from the working
 # tree: uncommitted changes are left out (and named). Time stamps come from
@@ -22,8 +27,11 @@
 # package and archives. Installs nothing; needs git, cmake, g++, dpkg-dev, zip and
 # g++-mingw-w64-x86-64-posix (and the DOS build's tools for the DOS zip); for the other
 # machines' downloads, g++-mingw-w64-i686-posix, the cross compilers g++-aarch64-linux-gnu,
-# g++-arm-linux-gnueabihf and g++-i686-linux-gnu, and libc6:arm64, libc6:armhf and
-# libc6:i386 (dpkg-shlibdeps reads their Depends from the target's C library).
+# g++-arm-linux-gnueabihf, g++-i686-linux-gnu, g++-arm-linux-gnueabi,
+# g++-mips64el-linux-gnuabi64, g++-mipsel-linux-gnu, g++-powerpc64le-linux-gnu and
+# g++-riscv64-linux-gnu, and libc6 of arm64, armhf, i386, armel, mips64el, mipsel and
+# ppc64el (dpkg-shlibdeps reads their Depends from the target's C library; installed, or
+# unpacked by scripts/target_libc.sh --get ARCH where dpkg cannot install it here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -42,20 +50,27 @@ command -v zip >/dev/null || fail "zip is not installed (apt-get install zip)"
 command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
   fail "no mingw-w64 compiler (apt-get install g++-mingw-w64-x86-64-posix)"
 
-# The other machines' downloads: the Debian packages for arm64, armhf and i386, and the
-# 32-bit Windows zip (made beside the 64-bit one, by windows_zip below).
-other_machines=(arm64 armhf i386)
+# The other machines' downloads: the Debian packages for arm64, armhf, i386, armel,
+# mips64el, mipsel and ppc64el, the 32-bit Windows zip (made beside the 64-bit one, by
+# windows_zip below), and the static programs.
+other_machines=(arm64 armhf i386 armel mips64el mipsel ppc64el)
 . scripts/package_target.sh
+. scripts/static_target.sh
 check_other_machines() {
   command -v i686-w64-mingw32-g++-posix >/dev/null ||
     fail "no 32-bit mingw-w64 compiler (apt-get install g++-mingw-w64-i686-posix)"
-  local arch
+  local arch machine
   for arch in "${other_machines[@]}"; do
     package_target "$arch" || fail "no target $arch"
     command -v "$target_cxx" >/dev/null ||
       fail "no $target_cxx (apt-get install g++-${target_cxx%-g++})"
-    [ -f "/lib/$target_multiarch/libc.so.6" ] ||
-      fail "no libc6:$arch (dpkg --add-architecture $arch, apt-get update, apt-get install libc6:$arch)"
+    [ -n "$target_root" ] ||
+      fail "no libc6:$arch (dpkg --add-architecture $arch, apt-get update, scripts/target_libc.sh --get $arch)"
+  done
+  for machine in "${static_machines[@]}"; do
+    static_target "$machine" || fail "no static target $machine"
+    command -v "$static_cxx" >/dev/null ||
+      fail "no $static_cxx (apt-get install g++-${static_cxx%-g++})"
   done
 }
 other_machines_packages() {
@@ -158,13 +173,26 @@ fi
 windows_release win32 win32
 other_machines_packages
 
+# The static programs, one download per machine.
+static_downloads() {
+  local machine tarball
+  for machine in "${static_machines[@]}"; do
+    tarball=$("$src/scripts/build_static.sh" "$src" "$work/static-$machine" "$machine" "$dist")
+    [ "$(basename "$tarball")" = "msgsweep-$version-linux-$machine.tar.gz" ] ||
+      fail "$(basename "$tarball"): not msgsweep-$version-linux-$machine.tar.gz"
+    say "made $(basename "$tarball")"
+  done
+}
+static_downloads
+
 # The source tree of the commit; build/ and dist/ are not in git.
 git archive --format=tar.gz --prefix="msgsweep-$version/" -o "$dist/msgsweep-$version.tar.gz" HEAD
 say "made msgsweep-$version.tar.gz"
 
 (
   cd "$dist"
-  files=(msgsweep_"$version"_*.deb msgsweep-"$version"-*.zip msgsweep-"$version".tar.gz)
+  files=(msgsweep_"$version"_*.deb msgsweep-"$version"-*.zip msgsweep-"$version"-linux-*.tar.gz
+    msgsweep-"$version".tar.gz)
   if [ -n "$dos_zip" ]; then
     files+=("$dos_zip")
   fi

@@ -11,8 +11,13 @@
 # `sha256sum -c`. The DOS zip is expected when CMakePresets.json has a "dos" preset: its
 # name and its members' are 8.3 names in upper case. Each zip's MSGSWEEP.TXT is printable
 # ASCII, and its FILE_ID.DIZ the file areas' description: at most 10 lines of at most 45
-# characters, printable ASCII.
-# Installs nothing; needs dpkg-deb, unzip, tar, sha256sum.
+# characters, printable ASCII. Each static download (msgsweep-V-linux-MACHINE.tar.gz) holds
+# exactly its folder's files, owned by 0:0, with their modes and one time; its program is
+# static, stripped and for its machine (the arm one for ARMv5TE, with no ARMv7 or Thumb-2
+# code), and sweeps the sample netmail (scripts/sample_sweep.sh): under qemu-user on the
+# other machines (the arm one under -cpu arm1176, then cortex-a7), the x86_64 one in an
+# empty root (here, when this machine allows no root of its own).
+# Installs nothing; needs dpkg-deb, unzip, tar, sha256sum, binutils, python3 and qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dist=$PWD/dist
@@ -42,11 +47,15 @@ say "msgsweep $version"
 # The files a release of this version consists of, and nothing else.
 expected=("msgsweep_${version}_${arch}.deb" "msgsweep-$version-win64.zip"
   "msgsweep-$version.tar.gz")
-other_machines=(arm64 armhf i386)
+other_machines=(arm64 armhf i386 armel mips64el mipsel ppc64el)
 for other in "${other_machines[@]}"; do
   expected+=("msgsweep_${version}_$other.deb")
 done
 expected+=("msgsweep-$version-win32.zip")
+. scripts/static_target.sh
+for machine in "${static_machines[@]}"; do
+  expected+=("msgsweep-$version-linux-$machine.tar.gz")
+done
 has_dos=0
 if cmake --list-presets=configure | grep -q '^ *"dos"'; then
   has_dos=1
@@ -70,7 +79,7 @@ package_holds "$deb"
 # machine (readelf's name for it).
 . scripts/package_target.sh
 other_package_holds() {
-  local other=$1 deb=$dist/msgsweep_${version}_$1.deb machine
+  local other=$1 deb=$dist/msgsweep_${version}_$1.deb machine class
   check test -f "$deb" || return 0
   package_holds "$deb"
   check test "$(dpkg-deb -f "$deb" Version)" = "$version"
@@ -80,8 +89,10 @@ other_package_holds() {
   program=$(mktemp)
   dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/msgsweep >"$program"
   machine=$(readelf -h "$program" | sed -n 's/^ *Machine: *//p')
+  class=$(readelf -h "$program" | sed -n 's/^ *Class: *//p')
   rm -f "$program"
   check test "$machine" = "$target_machine"
+  check test "$class" = "$target_class"
 }
 
 # A zip opens, holds exactly the files named, and the text files among them end their
@@ -147,6 +158,67 @@ if check test -f "$win32"; then
 fi
 for other in "${other_machines[@]}"; do
   other_package_holds "$other"
+done
+
+# The static downloads: one folder, exactly these files with these modes, owned by 0:0,
+# one time throughout; the program static, stripped, for its machine, sweeping the samples.
+static_listing() {
+  local name=$1
+  printf '%s\n' "drwxr-xr-x $name/" "-rw-r--r-- $name/LICENSE" "-rw-r--r-- $name/README" \
+    "drwxr-xr-x $name/examples/" "-rw-r--r-- $name/examples/MSGSWEEP.CFG" \
+    "-rwxr-xr-x $name/examples/msgsweep-event" "-rwxr-xr-x $name/examples/msgsweep-log" \
+    "-rw-r--r-- $name/examples/msgsweep.service" "-rw-r--r-- $name/examples/msgsweep.timer" \
+    "-rwxr-xr-x $name/msgsweep" "-rw-r--r-- $name/msgsweep.1"
+}
+# No ARMv7 or Thumb-2 code: the build attributes of every object linked, merged.
+arm_attributes_v5te() {
+  local attributes
+  attributes=$(readelf -A "$1")
+  grep -q '^ *Tag_CPU_arch: v5TE$' <<<"$attributes" &&
+    grep -q '^ *Tag_THUMB_ISA_use: Thumb-1$' <<<"$attributes"
+}
+static_download_holds() {
+  local machine=$1 name=msgsweep-$version-linux-$1
+  local tarball=$dist/$name.tar.gz dir program headers cpu status
+  check test -f "$tarball" || return 0
+  check tar -tzf "$tarball" >/dev/null || return 0
+  check diff <(static_listing "$name") <(tar -tvzf "$tarball" | awk '{print $1, $6}')
+  check test "$(tar -tvzf "$tarball" | awk '{print $2}' | sort -u)" = 0/0
+  check test "$(tar -tvzf "$tarball" --full-time | awk '{print $4, $5}' | sort -u | wc -l)" = 1
+  dir=$(mktemp -d)
+  tar -xzf "$tarball" -C "$dir"
+  program=$dir/$name/msgsweep
+  static_target "$machine"
+  headers=$(readelf -h -l -d -S -W "$program")
+  check test -z "$(grep -E 'Requesting program interpreter|\(NEEDED\)' <<<"$headers" || true)"
+  check grep -q "^ *Machine: *$static_machine_elf\$" <<<"$headers"
+  check grep -q "^ *Class: *$static_class\$" <<<"$headers"
+  check test -z "$(grep -E ' \.(symtab|debug_info|comment) ' <<<"$headers" || true)"
+  if [ "$machine" = arm ]; then
+    check arm_attributes_v5te "$program"
+  fi
+  check cmp -s man/msgsweep.1 "$dir/$name/msgsweep.1"
+  check cmp -s doc/linux/README "$dir/$name/README"
+  check grep -qF "$name.tar.gz" "$dir/$name/README"
+  if [ "$static_native" = 1 ]; then
+    status=0
+    scripts/sample_sweep.sh --empty-root "$program" || status=$?
+    if [ $status = 77 ]; then
+      check scripts/sample_sweep.sh "$program"
+    else
+      check test $status = 0
+    fi
+  elif [ ${#static_cpus[@]} = 0 ]; then
+    check scripts/sample_sweep.sh "$program" "$static_qemu"
+  else
+    for cpu in "${static_cpus[@]}"; do
+      check scripts/sample_sweep.sh "$program" "$static_qemu" -cpu "$cpu"
+    done
+  fi
+  rm -rf "$dir"
+}
+for machine in "${static_machines[@]}"; do
+  static_download_holds "$machine"
 done
 
 # The source tarball: the tree in one folder, msgsweep-V/, with no build output.

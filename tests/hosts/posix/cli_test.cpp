@@ -233,6 +233,9 @@ TEST(Cli, ClosedStandardStreamsNeverReachAMessage) {
 // report of no descriptor free (67 at 2) before the configuration, so without BEL or
 // banner; exit status 0, and no message touched.
 TEST(Cli, ClosedStandardInputWithoutStandInIsReported) {
+#if defined(MSGSWEEP_PROGRAM_STATIC)
+  GTEST_SKIP() << "a static program loads no library: its opens cannot be refused from outside";
+#endif
   TempTree tree;
   WriteStuck(tree, 3);
   const auto before = tree.Snapshot();
@@ -446,6 +449,9 @@ TEST(Cli, EveryAllocationRefusedAfterStartChangesNothing) {
 #if __has_feature(address_sanitizer)
   GTEST_SKIP() << "the sanitizer's allocator cannot be replaced";
 #endif
+#endif
+#if defined(MSGSWEEP_PROGRAM_STATIC)
+  GTEST_SKIP() << "a static program loads no library: its allocator cannot be replaced";
 #endif
   const auto build = [](const TempTree& tree) {
     tree.Write("MSGSWEEP.CFG", "net\r\n");
