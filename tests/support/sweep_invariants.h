@@ -1,8 +1,8 @@
 // What the hosts' call sweeps hold every faulted run to, whatever the host: no byte changes
 // but the attribute of an eligible message, every "Stripping #" line is a message that
-// changed, no file is lost or made; and the pieces of their oracles that no host's calls
-// enter into: the file tree as a snapshot, the texts a run prints, what a fault may do, and
-// what the clean run's log says a faulted run leaves.
+// changed, no file is lost or made; and their oracle, which reads from the clean run's log
+// what a faulted run must print and leave: the file tree as a snapshot, the texts a run
+// prints, what a fault may do to the run.
 // SPDX-License-Identifier: MIT
 #pragma once
 
@@ -62,28 +62,84 @@ struct Effect {
   std::uint16_t line = 0;
 };
 
-/// The clean run, from which an oracle tells what a faulted run must print and leave: its
-/// calls in order, the tree before it (the reference) and the tree it leaves (swept). A
-/// `Call` has its `entry`, the `subject` it was about ("net/1.MSG") and a console write's
-/// `bytes`; the host tells which calls write the console and which rewrite a message.
+/// What a faulted run must print and leave, as the clean run's log tells it: the clean
+/// run's calls in order, the tree before it (the reference) and the tree it leaves (swept).
+/// A `Call` has its `entry`, the `subject` it was about ("net/1.MSG") and a console write's
+/// `bytes`. The host's oracle tells which calls write the console and which rewrite a
+/// message, and whether a failure that ended the search came before anything was found.
 template <class Call>
-class CleanRun {
+class SweepOracle {
  public:
   using Entry = decltype(Call::entry);
-  using Test = bool (*)(const Call&);
 
   struct Expected {
     std::string console;
     Tree tree;
   };
 
-  CleanRun(const std::vector<Call>& clean, const Tree& reference, const Tree& swept,
-           Test console_write, Test rewrite)
-      : clean_(clean),
-        reference_(reference),
-        swept_(swept),
-        console_write_(console_write),
-        rewrite_(rewrite) {}
+  SweepOracle(const std::vector<Call>& clean, const Tree& reference, const Tree& swept)
+      : clean_(clean), reference_(reference), swept_(swept) {}
+
+  /// The run whose call `k` meets a fault with `effect`, `moved` bytes having gone first.
+  Expected For(std::size_t k, const Effect& effect, std::size_t moved) const {
+    using K = Effect::Kind;
+    const Call& call = clean_[k];
+    switch (effect.kind) {
+      case K::kSame:
+        return {ConsoleWithout(""), TreeCutAt(clean_.size())};
+      case K::kDevice: {
+        Expected expected = Device(k, effect.number, effect.line);
+        if (Rewrites(call) && moved > 186) {
+          expected.tree[call.subject] = swept_.at(call.subject);  // the attribute byte went
+        }
+        return expected;
+      }
+      case K::kWriteProtect: {
+        const std::size_t rewrite = RewriteOf(call.subject);
+        if (rewrite == clean_.size()) {
+          return {ConsoleWithout(""), TreeCutAt(clean_.size())};
+        }
+        return Device(rewrite, 70, 1090);
+      }
+      case K::kSkip: {
+        Tree tree = TreeCutAt(clean_.size());
+        Unchanged(tree, call.subject);
+        return {ConsoleWithout(call.subject), tree};
+      }
+      case K::kWriteFailed: {
+        Tree tree = TreeCutAt(clean_.size());
+        if (moved <= 186) {  // the attribute byte never went
+          Unchanged(tree, call.subject);
+        }
+        return {ConsoleReplacing(call.subject, "Stripping #", "Write failed #"), tree};
+      }
+      case K::kLineLost: {
+        // The line of this write, or of the write the failed call was made for.
+        std::size_t lost = k;
+        while (lost < clean_.size() && !WritesConsole(clean_[lost])) {
+          ++lost;
+        }
+        std::string console;
+        for (std::size_t i = 0; i < clean_.size(); ++i) {
+          if (i != lost && WritesConsole(clean_[i])) {
+            console += clean_[i].bytes;
+          }
+        }
+        return {console, TreeCutAt(clean_.size())};
+      }
+      case K::kConfigError:
+        return {Report(effect.number, 2, false), reference_};
+      case K::kNoConfig:
+        return {std::string(kBanner) + "Processing  ...\r\n\r\n" + std::string(kNoFiles),
+                reference_};
+      case K::kFindsNothing:
+        return {ConsoleBefore(k) + std::string(kNoFiles), reference_};
+      case K::kSearchEnds:
+        return {ConsoleBefore(k) + std::string(FoundNothing(k) ? kNoFiles : kEndOfScan),
+                TreeCutAt(k)};
+    }
+    return {};
+  }
 
   /// The first call `entry` about `subject`; the number of calls if there is none.
   std::size_t IndexOf(Entry entry, const std::string& subject) const {
@@ -96,7 +152,19 @@ class CleanRun {
   }
 
  protected:
-  /// The report of failure `number` at `line` at call `at`, and nothing after it.
+  ~SweepOracle() = default;
+
+  /// Whether the call writes a line of the console.
+  virtual bool WritesConsole(const Call& call) const = 0;
+  /// Whether the call rewrites a message.
+  virtual bool Rewrites(const Call& call) const = 0;
+  /// Whether call `k`, a failure that ends the search, came before it found anything.
+  virtual bool FoundNothing(std::size_t k) const = 0;
+
+  const std::vector<Call>& clean_;
+
+ private:
+  // The report of failure `number` at `line` at call `at`, and nothing after it.
   Expected Device(std::size_t at, int number, int line) const {
     const std::string before = ConsoleBefore(at);
     return {before + Report(number, line, !before.empty()), TreeCutAt(at)};
@@ -105,75 +173,13 @@ class CleanRun {
   std::string ConsoleBefore(std::size_t k) const {
     std::string console;
     for (std::size_t i = 0; i < k; ++i) {
-      if (console_write_(clean_[i])) {
+      if (WritesConsole(clean_[i])) {
         console += clean_[i].bytes;
       }
     }
     return console;
   }
 
-  /// The clean console without the lines written while `subject` was in hand.
-  std::string ConsoleWithout(const std::string& subject) const {
-    std::string console;
-    for (std::size_t i = 0; i < clean_.size(); ++i) {
-      if (console_write_(clean_[i]) && !InSpan(i, subject)) {
-        console += clean_[i].bytes;
-      }
-    }
-    return console;
-  }
-
-  /// The clean console without the line of console write `lost`.
-  std::string ConsoleWithoutLine(std::size_t lost) const {
-    std::string console;
-    for (std::size_t i = 0; i < clean_.size(); ++i) {
-      if (i != lost && console_write_(clean_[i])) {
-        console += clean_[i].bytes;
-      }
-    }
-    return console;
-  }
-
-  std::string ConsoleReplacing(const std::string& subject, std::string_view from,
-                               std::string_view to) const {
-    std::string console;
-    for (std::size_t i = 0; i < clean_.size(); ++i) {
-      if (!console_write_(clean_[i])) {
-        continue;
-      }
-      std::string bytes = clean_[i].bytes;
-      if (InSpan(i, subject) && bytes.starts_with(from)) {
-        bytes = std::string(to) + bytes.substr(from.size());
-      }
-      console += bytes;
-    }
-    return console;
-  }
-
-  /// The swept bytes for every file the clean run rewrote before call `cut`, the
-  /// reference's for the rest.
-  Tree TreeCutAt(std::size_t cut) const {
-    Tree tree = reference_;
-    for (std::size_t i = 0; i < cut && i < clean_.size(); ++i) {
-      if (rewrite_(clean_[i])) {
-        // The run is made in the tree's root: its paths are the snapshot's names.
-        tree[clean_[i].subject] = swept_.at(clean_[i].subject);
-      }
-    }
-    return tree;
-  }
-
-  void Unchanged(Tree& tree, const std::string& subject) const {
-    if (reference_.count(subject) != 0) {
-      tree[subject] = reference_.at(subject);
-    }
-  }
-
-  const std::vector<Call>& clean_;
-  const Tree& reference_;
-  const Tree& swept_;
-
- private:
   // Whether call `i` comes while `subject` is in hand: between its first and last calls.
   bool InSpan(std::size_t i, const std::string& subject) const {
     std::size_t first = clean_.size();
@@ -187,8 +193,64 @@ class CleanRun {
     return !subject.empty() && i > first && i < last;
   }
 
-  Test console_write_;
-  Test rewrite_;
+  // The clean console without the lines written while `subject` was in hand.
+  std::string ConsoleWithout(const std::string& subject) const {
+    std::string console;
+    for (std::size_t i = 0; i < clean_.size(); ++i) {
+      if (WritesConsole(clean_[i]) && !InSpan(i, subject)) {
+        console += clean_[i].bytes;
+      }
+    }
+    return console;
+  }
+
+  std::string ConsoleReplacing(const std::string& subject, std::string_view from,
+                               std::string_view to) const {
+    std::string console;
+    for (std::size_t i = 0; i < clean_.size(); ++i) {
+      if (!WritesConsole(clean_[i])) {
+        continue;
+      }
+      std::string bytes = clean_[i].bytes;
+      if (InSpan(i, subject) && bytes.starts_with(from)) {
+        bytes = std::string(to) + bytes.substr(from.size());
+      }
+      console += bytes;
+    }
+    return console;
+  }
+
+  // The first rewrite of `subject`; the number of calls if there is none.
+  std::size_t RewriteOf(const std::string& subject) const {
+    for (std::size_t i = 0; i < clean_.size(); ++i) {
+      if (Rewrites(clean_[i]) && clean_[i].subject == subject) {
+        return i;
+      }
+    }
+    return clean_.size();
+  }
+
+  // The swept bytes for every file the clean run rewrote before call `cut`, the
+  // reference's for the rest.
+  Tree TreeCutAt(std::size_t cut) const {
+    Tree tree = reference_;
+    for (std::size_t i = 0; i < cut && i < clean_.size(); ++i) {
+      if (Rewrites(clean_[i])) {
+        // The run is made in the tree's root: its paths are the snapshot's names.
+        tree[clean_[i].subject] = swept_.at(clean_[i].subject);
+      }
+    }
+    return tree;
+  }
+
+  void Unchanged(Tree& tree, const std::string& subject) const {
+    if (reference_.count(subject) != 0) {
+      tree[subject] = reference_.at(subject);
+    }
+  }
+
+  const Tree& reference_;
+  const Tree& swept_;
 };
 
 }  // namespace testsupport

@@ -583,61 +583,22 @@ std::string Describe(std::size_t k, const Call& call) {
          PurposeName(call.purpose) + " " + call.subject + (call.refusal ? ", refused" : "") + ")";
 }
 
-bool IsConsoleWrite(const Call& call) {
-  return call.purpose == Purpose::kConsole && call.entry == Entry::kWrite;
-}
-
-bool IsRewrite(const Call& call) { return call.entry == Entry::kPwrite; }
-
 // The tree and console that the clean run's log says a faulted run leaves.
-class Oracle : public CleanRun<Call> {
+class Oracle final : public SweepOracle<Call> {
  public:
-  Oracle(const std::vector<Call>& clean, const Tree& reference, const Tree& swept)
-      : CleanRun(clean, reference, swept, IsConsoleWrite, IsRewrite) {}
+  using SweepOracle::SweepOracle;
 
-  Expected For(std::size_t k, const Case& c) const {
-    const Call& call = clean_[k];
-    switch (c.effect.kind) {
-      case K::kSame:
-        return {ConsoleWithout(""), TreeCutAt(clean_.size())};
-      case K::kDevice:
-        return Device(k, c.effect.number, c.effect.line);
-      case K::kWriteProtect: {
-        const std::size_t rewrite = IndexOf(Entry::kPwrite, call.subject);
-        if (rewrite == clean_.size()) {
-          return {ConsoleWithout(""), TreeCutAt(clean_.size())};
-        }
-        return Device(rewrite, 70, 1090);
-      }
-      case K::kSkip: {
-        Tree tree = TreeCutAt(clean_.size());
-        Unchanged(tree, call.subject);
-        return {ConsoleWithout(call.subject), tree};
-      }
-      case K::kWriteFailed: {
-        Tree tree = TreeCutAt(clean_.size());
-        if (c.injection.moved <= 186) {  // the attribute byte never went
-          Unchanged(tree, call.subject);
-        }
-        return {ConsoleReplacing(call.subject, "Stripping #", "Write failed #"), tree};
-      }
-      case K::kLineLost:
-        return {ConsoleWithoutLine(k), TreeCutAt(clean_.size())};
-      case K::kConfigError:
-        return {Report(c.effect.number, 2, false), reference_};
-      case K::kNoConfig:
-        return {std::string(kBanner) + "Processing  ...\r\n\r\n" + std::string(kNoFiles),
-                reference_};
-      case K::kFindsNothing:
-        return {ConsoleBefore(k) + std::string(kNoFiles), reference_};
-      case K::kSearchEnds: {
-        // The reference's whole listing comes with the first directory read: a failure
-        // there finds nothing, a later one ends a walk that found everything.
-        const bool first = IndexOf(Entry::kGetdents, call.subject) == k;
-        return {ConsoleBefore(k) + std::string(first ? kNoFiles : kEndOfScan), TreeCutAt(k)};
-      }
-    }
-    return {};
+ private:
+  bool WritesConsole(const Call& call) const override {
+    return call.purpose == Purpose::kConsole && call.entry == Entry::kWrite;
+  }
+
+  bool Rewrites(const Call& call) const override { return call.entry == Entry::kPwrite; }
+
+  // The reference's whole listing comes with the first directory read: a failure there
+  // finds nothing, a later one ends a walk that found everything.
+  bool FoundNothing(std::size_t k) const override {
+    return IndexOf(Entry::kGetdents, clean_[k].subject) == k;
   }
 };
 
@@ -698,7 +659,8 @@ class SyscallSweep {
         recorder.fail_at = k;
         recorder.injection = c.injection;
         const Outcome run = RunSweep(recorder);
-        Check(run, tree.Snapshot(), clean, reference, oracle.For(k, c), k, c, context);
+        Check(run, tree.Snapshot(), clean, reference, oracle.For(k, c.effect, c.injection.moved), k,
+              c, context);
 
         Recorder after;
         after.hide_types = hide_types_;

@@ -845,74 +845,22 @@ std::string DescribeInjection(const Injection& injection) {
   return "";
 }
 
-bool IsConsoleWrite(const Call& call) {
-  return call.purpose == Purpose::kConsole && call.entry == Entry::kWriteFile;
-}
-
-bool IsRewrite(const Call& call) {
-  return call.entry == Entry::kWriteFile && call.purpose == Purpose::kMessage;
-}
-
 // The tree and console that the clean run's log says a faulted run leaves.
-class Oracle : public CleanRun<Call> {
+class Oracle final : public SweepOracle<Call> {
  public:
-  Oracle(const std::vector<Call>& clean, const Tree& reference, const Tree& swept)
-      : CleanRun(clean, reference, swept, IsConsoleWrite, IsRewrite) {}
+  using SweepOracle::SweepOracle;
 
-  Expected For(std::size_t k, const Case& c) const {
-    const Call& call = clean_[k];
-    switch (c.effect.kind) {
-      case K::kSame:
-        return {ConsoleWithout(""), TreeCutAt(clean_.size())};
-      case K::kDevice: {
-        Expected expected = Device(k, c.effect.number, c.effect.line);
-        if (c.injection.kind == IK::kTorn && call.entry == Entry::kWriteFile &&
-            c.injection.moved > 186) {
-          expected.tree[call.subject] = swept_.at(call.subject);  // the attribute byte went
-        }
-        return expected;
-      }
-      case K::kWriteProtect: {
-        const std::size_t rewrite = IndexOf(Entry::kWriteFile, call.subject);
-        if (rewrite == clean_.size()) {
-          return {ConsoleWithout(""), TreeCutAt(clean_.size())};
-        }
-        return Device(rewrite, 70, 1090);
-      }
-      case K::kSkip: {
-        Tree tree = TreeCutAt(clean_.size());
-        Unchanged(tree, call.subject);
-        return {ConsoleWithout(call.subject), tree};
-      }
-      case K::kWriteFailed: {
-        Tree tree = TreeCutAt(clean_.size());
-        if (c.injection.moved <= 186) {  // the attribute byte never went
-          Unchanged(tree, call.subject);
-        }
-        return {ConsoleReplacing(call.subject, "Stripping #", "Write failed #"), tree};
-      }
-      case K::kLineLost: {
-        // The line of this write, or of the write the failed handle was asked for.
-        std::size_t lost = k;
-        while (lost < clean_.size() && !IsConsoleWrite(clean_[lost])) {
-          ++lost;
-        }
-        return {ConsoleWithoutLine(lost), TreeCutAt(clean_.size())};
-      }
-      case K::kConfigError:
-        return {Report(c.effect.number, 2, false), reference_};
-      case K::kNoConfig:
-        return {std::string(kBanner) + "Processing  ...\r\n\r\n" + std::string(kNoFiles),
-                reference_};
-      case K::kFindsNothing:
-        return {ConsoleBefore(k) + std::string(kNoFiles), reference_};
-      case K::kSearchEnds:
-        // Before the first entry found, the search's start itself fails: nothing found.
-        return {ConsoleBefore(k) + std::string(call.found == 0 ? kNoFiles : kEndOfScan),
-                TreeCutAt(k)};
-    }
-    return {};
+ private:
+  bool WritesConsole(const Call& call) const override {
+    return call.purpose == Purpose::kConsole && call.entry == Entry::kWriteFile;
   }
+
+  bool Rewrites(const Call& call) const override {
+    return call.entry == Entry::kWriteFile && call.purpose == Purpose::kMessage;
+  }
+
+  // Before the first entry found, the search's start itself fails: nothing found.
+  bool FoundNothing(std::size_t k) const override { return clean_[k].found == 0; }
 };
 
 // The reference with a directory named like a message as well.
@@ -1031,7 +979,7 @@ class Win32CallSweep : public testing::TestWithParam<SweepCase> {
         const Outcome run = RunSweep(recorder);
         const Tree after = tree.Snapshot();
         Check(run, after, clean, reference, k, context);
-        const Oracle::Expected expected = oracle.For(k, c);
+        const Oracle::Expected expected = oracle.For(k, c.effect, c.injection.moved);
         if (!param.gone) {
           CheckExpected(run, after, expected, context);
         } else {
