@@ -23,18 +23,13 @@
 #include "dosfile/dosfile.h"
 #include "hosts/posix/posix_dos.h"
 #include "support/faulty_dos.h"
+#include "support/sweep_invariants.h"
 #include "support/syscall_table.h"
 #include "support/temp_tree.h"
 #include "sweep/sweep.h"
 
 namespace testsupport {
 namespace {
-
-using Tree = std::map<std::string, std::string>;
-
-constexpr std::string_view kBanner = "MSGSWEEP 1.0 (c) the msgsweep authors\r\n\r\n";
-constexpr std::string_view kNoFiles = "\r\n\x07** No Files **\r\n\r\n";
-constexpr std::string_view kEndOfScan = "\r\nEnd of Scan \r\n";
 
 // The entries of the table.
 enum class Entry : std::uint8_t {
@@ -401,25 +396,6 @@ Outcome RunSweep(Recorder& recorder) {
   return outcome;
 }
 
-// What a fault at one call is expected to do to the run.
-struct Effect {
-  enum class Kind : std::uint8_t {
-    kSame,          // the run is the clean run
-    kDevice,        // the report of failure `number` at `line`, and nothing after it
-    kWriteProtect,  // the file opened read-only: 70 at 1090 at its rewrite, if it has one
-    kSkip,          // the message is left alone without a word
-    kWriteFailed,   // "Write failed #" in place of "Stripping #"
-    kLineLost,      // the console write's bytes are lost, the run goes on
-    kConfigError,   // the report of `number` at 2 alone, no banner
-    kNoConfig,      // no configuration: the current directory, which has no message
-    kFindsNothing,  // the walk finds nothing
-    kSearchEnds,    // the walk ends after what was found so far
-  };
-  Kind kind = Kind::kSame;
-  std::uint8_t number = 0;
-  std::uint16_t line = 0;
-};
-
 struct Case {
   Injection injection;
   Effect effect;
@@ -607,203 +583,24 @@ std::string Describe(std::size_t k, const Call& call) {
          PurposeName(call.purpose) + " " + call.subject + (call.refusal ? ", refused" : "") + ")";
 }
 
-// The report of failure `number` at `line`; with BEL once the walk's preparation has run.
-std::string Report(int number, int line, bool bell) {
-  return std::string("\r\n") + (bell ? "\x07" : "") + " Unexpected Error " +
-         std::string(sweep::SignedDecimal(number).View()) + " at " +
-         std::string(sweep::SignedDecimal(line).View()) + "\r\n\r\n";
-}
-
 // The tree and console that the clean run's log says a faulted run leaves.
-class Oracle {
+class Oracle final : public SweepOracle<Call> {
  public:
-  Oracle(const std::vector<Call>& clean, const Tree& reference, const Tree& swept)
-      : clean_(clean), reference_(reference), swept_(swept) {}
-
-  struct Expected {
-    std::string console;
-    Tree tree;
-  };
-
-  Expected For(std::size_t k, const Case& c) const {
-    const Call& call = clean_[k];
-    switch (c.effect.kind) {
-      case K::kSame:
-        return {ConsoleWithout(""), TreeCutAt(clean_.size())};
-      case K::kDevice:
-        return Device(k, c.effect.number, c.effect.line);
-      case K::kWriteProtect: {
-        const std::size_t rewrite = IndexOf(Entry::kPwrite, call.subject);
-        if (rewrite == clean_.size()) {
-          return {ConsoleWithout(""), TreeCutAt(clean_.size())};
-        }
-        return Device(rewrite, 70, 1090);
-      }
-      case K::kSkip: {
-        Tree tree = TreeCutAt(clean_.size());
-        Unchanged(tree, call.subject);
-        return {ConsoleWithout(call.subject), tree};
-      }
-      case K::kWriteFailed: {
-        Tree tree = TreeCutAt(clean_.size());
-        if (c.injection.moved <= 186) {  // the attribute byte never went
-          Unchanged(tree, call.subject);
-        }
-        return {ConsoleReplacing(call.subject, "Stripping #", "Write failed #"), tree};
-      }
-      case K::kLineLost: {
-        std::string console;
-        for (std::size_t i = 0; i < clean_.size(); ++i) {
-          if (i != k && clean_[i].purpose == Purpose::kConsole &&
-              clean_[i].entry == Entry::kWrite) {
-            console += clean_[i].bytes;
-          }
-        }
-        return {console, TreeCutAt(clean_.size())};
-      }
-      case K::kConfigError:
-        return {Report(c.effect.number, 2, false), reference_};
-      case K::kNoConfig:
-        return {std::string(kBanner) + "Processing  ...\r\n\r\n" + std::string(kNoFiles),
-                reference_};
-      case K::kFindsNothing:
-        return {ConsoleBefore(k) + std::string(kNoFiles), reference_};
-      case K::kSearchEnds: {
-        // The reference's whole listing comes with the first directory read: a failure
-        // there finds nothing, a later one ends a walk that found everything.
-        const bool first = IndexOf(Entry::kGetdents, call.subject) == k;
-        return {ConsoleBefore(k) + std::string(first ? kNoFiles : kEndOfScan), TreeCutAt(k)};
-      }
-    }
-    return {};
-  }
+  using SweepOracle::SweepOracle;
 
  private:
-  Expected Device(std::size_t at, int number, int line) const {
-    const std::string before = ConsoleBefore(at);
-    return {before + Report(number, line, !before.empty()), TreeCutAt(at)};
+  bool WritesConsole(const Call& call) const override {
+    return call.purpose == Purpose::kConsole && call.entry == Entry::kWrite;
   }
 
-  std::string ConsoleBefore(std::size_t k) const {
-    std::string console;
-    for (std::size_t i = 0; i < k; ++i) {
-      if (clean_[i].purpose == Purpose::kConsole && clean_[i].entry == Entry::kWrite) {
-        console += clean_[i].bytes;
-      }
-    }
-    return console;
-  }
+  bool Rewrites(const Call& call) const override { return call.entry == Entry::kPwrite; }
 
-  // The first and last calls about `subject`: the span in which its report is written.
-  std::pair<std::size_t, std::size_t> SpanOf(const std::string& subject) const {
-    std::size_t first = clean_.size();
-    std::size_t last = 0;
-    for (std::size_t i = 0; i < clean_.size(); ++i) {
-      if (clean_[i].subject == subject) {
-        first = std::min(first, i);
-        last = i;
-      }
-    }
-    return {first, last};
+  // The reference's whole listing comes with the first directory read: a failure there
+  // finds nothing, a later one ends a walk that found everything.
+  bool FoundNothing(std::size_t k) const override {
+    return IndexOf(Entry::kGetdents, clean_[k].subject) == k;
   }
-
-  bool InSpan(std::size_t i, const std::string& subject) const {
-    const auto [first, last] = SpanOf(subject);
-    return !subject.empty() && i > first && i < last;
-  }
-
-  // The clean console without the lines written while `subject` was in hand.
-  std::string ConsoleWithout(const std::string& subject) const {
-    std::string console;
-    for (std::size_t i = 0; i < clean_.size(); ++i) {
-      if (clean_[i].purpose == Purpose::kConsole && clean_[i].entry == Entry::kWrite &&
-          !InSpan(i, subject)) {
-        console += clean_[i].bytes;
-      }
-    }
-    return console;
-  }
-
-  std::string ConsoleReplacing(const std::string& subject, std::string_view from,
-                               std::string_view to) const {
-    std::string console;
-    for (std::size_t i = 0; i < clean_.size(); ++i) {
-      if (clean_[i].purpose != Purpose::kConsole || clean_[i].entry != Entry::kWrite) {
-        continue;
-      }
-      std::string bytes = clean_[i].bytes;
-      if (InSpan(i, subject) && bytes.starts_with(from)) {
-        bytes = std::string(to) + bytes.substr(from.size());
-      }
-      console += bytes;
-    }
-    return console;
-  }
-
-  std::size_t IndexOf(Entry entry, const std::string& subject) const {
-    for (std::size_t i = 0; i < clean_.size(); ++i) {
-      if (clean_[i].entry == entry && clean_[i].subject == subject) {
-        return i;
-      }
-    }
-    return clean_.size();
-  }
-
-  // The swept bytes for every file the clean run rewrote before call `cut`, the
-  // reference's for the rest.
-  Tree TreeCutAt(std::size_t cut) const {
-    Tree tree = reference_;
-    for (std::size_t i = 0; i < cut && i < clean_.size(); ++i) {
-      if (clean_[i].entry == Entry::kPwrite) {
-        // The run is made in the tree's root: its paths are the snapshot's names.
-        tree[clean_[i].subject] = swept_.at(clean_[i].subject);
-      }
-    }
-    return tree;
-  }
-
-  void Unchanged(Tree& tree, const std::string& subject) const {
-    if (reference_.count(subject) != 0) {
-      tree[subject] = reference_.at(subject);
-    }
-  }
-
-  const std::vector<Call>& clean_;
-  const Tree& reference_;
-  const Tree& swept_;
 };
-
-// Whether `now` is `before` or `before` with In transit cleared at offset 186 of an
-// eligible message and no other byte changed.
-bool ChangedOnlyAsAllowed(const std::string& name, const std::string& before,
-                          const std::string& now) {
-  if (now == before) {
-    return true;
-  }
-  if (now.size() != before.size() || before.size() < 190 || !name.starts_with("net/")) {
-    return false;
-  }
-  const auto low = static_cast<std::uint8_t>(before[186]);
-  const bool eligible = (low & 0x20) != 0 && (low & 0x0C) == 0;
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    if (i != 186 && now[i] != before[i]) {
-      return false;
-    }
-  }
-  return eligible && static_cast<std::uint8_t>(now[186]) == (low & 0xDF);
-}
-
-// The number texts of the "Stripping #" lines of a console.
-std::vector<std::string> StrippedNumbers(const std::string& console) {
-  std::vector<std::string> numbers;
-  constexpr std::string_view kStripping = "Stripping #";
-  for (std::size_t at = console.find(kStripping); at != std::string::npos;
-       at = console.find(kStripping, at + 1)) {
-    const std::size_t first = at + kStripping.size();
-    numbers.push_back(console.substr(first, console.find("\r\n", first) - first));
-  }
-  return numbers;
-}
 
 // The reference with every kind of entry the search meets: a directory, a FIFO and links
 // named like messages as well.
@@ -862,7 +659,8 @@ class SyscallSweep {
         recorder.fail_at = k;
         recorder.injection = c.injection;
         const Outcome run = RunSweep(recorder);
-        Check(run, tree.Snapshot(), clean, reference, oracle.For(k, c), k, c, context);
+        Check(run, tree.Snapshot(), clean, reference, oracle.For(k, c.effect, c.injection.moved), k,
+              c, context);
 
         Recorder after;
         after.hide_types = hide_types_;
@@ -898,33 +696,19 @@ class SyscallSweep {
       Violation(std::to_string(run.descriptors_left) + " descriptors left open", context);
     }
     if (run.console != expected.console) {
-      Violation("console\n" + ::testing::PrintToString(run.console) + "\nexpected\n" +
-                    ::testing::PrintToString(expected.console),
-                context);
+      Violation(ConsoleMismatch(run.console, expected.console), context);
     }
+    for (const std::string& broken : BrokenInvariants(reference, after, run.console)) {
+      Violation(broken, context);
+    }
+    // Of the files changed only as allowed, each as the fault explains.
     for (const auto& [name, bytes] : reference) {
       const auto it = after.find(name);
-      if (it == after.end()) {
-        Violation("lost " + name, context);
-      } else if (!ChangedOnlyAsAllowed(name, bytes, it->second)) {
-        Violation("corrupted " + name, context);
-      } else if (it->second != expected.tree.at(name)) {
+      if (it != after.end() && ChangedOnlyAsAllowed(name, bytes, it->second) &&
+          it->second != expected.tree.at(name)) {
         Violation(name + (it->second == bytes ? " left as it was" : " rewritten") +
                       ", which the fault does not explain",
                   context);
-      }
-    }
-    if (after.size() != reference.size()) {
-      Violation("files created or lost", context);
-    }
-    for (const std::string& number : StrippedNumbers(run.console)) {
-      bool changed = false;
-      for (const auto& [name, bytes] : reference) {
-        const std::string stem = name.substr(0, name.rfind('.'));
-        changed = changed || (stem == "net/" + number && after.at(name) != bytes);
-      }
-      if (!changed) {
-        Violation("reported as stripped but not changed: #" + number, context);
       }
     }
     if (c.injection.err == EINTR && c.effect.kind == K::kSame &&

@@ -23,6 +23,7 @@
 #include "hosts/win32/win32_dos.h"
 #include "support/case_name.h"
 #include "support/faulty_dos.h"
+#include "support/sweep_invariants.h"
 #include "support/temp_tree.h"
 #include "support/win32_call_table.h"
 #include "sweep/sweep.h"
@@ -31,11 +32,6 @@ namespace testsupport {
 namespace {
 
 using testsupport::PrintTo;
-using Tree = std::map<std::string, std::string>;
-
-constexpr std::string_view kBanner = "MSGSWEEP 1.0 (c) the msgsweep authors\r\n\r\n";
-constexpr std::string_view kNoFiles = "\r\n\x07** No Files **\r\n\r\n";
-constexpr std::string_view kEndOfScan = "\r\nEnd of Scan \r\n";
 
 // The entries of the table.
 enum class Entry : std::uint8_t {
@@ -543,25 +539,6 @@ Outcome RunSweep(Recorder& recorder) {
   return outcome;
 }
 
-// What a fault at one call is expected to do to the run.
-struct Effect {
-  enum class Kind : std::uint8_t {
-    kSame,          // the run is the clean run
-    kDevice,        // the report of failure `number` at `line`, and nothing after it
-    kWriteProtect,  // the file opened read-only: 70 at 1090 at its rewrite, if it has one
-    kSkip,          // the message is left alone without a word
-    kWriteFailed,   // "Write failed #" in place of "Stripping #"
-    kLineLost,      // a console line's bytes are lost, the run goes on
-    kConfigError,   // the report of `number` at 2 alone, no banner
-    kNoConfig,      // no configuration: the current directory, which has no message
-    kFindsNothing,  // the walk finds nothing
-    kSearchEnds,    // the walk ends after what was found so far
-  };
-  Kind kind = Kind::kSame;
-  std::uint8_t number = 0;
-  std::uint16_t line = 0;
-};
-
 using K = Effect::Kind;
 using IK = Injection::Kind;
 
@@ -868,208 +845,23 @@ std::string DescribeInjection(const Injection& injection) {
   return "";
 }
 
-// The report of failure `number` at `line`; with BEL once the walk's preparation has run.
-std::string Report(int number, int line, bool bell) {
-  return std::string("\r\n") + (bell ? "\x07" : "") + " Unexpected Error " +
-         std::string(sweep::SignedDecimal(number).View()) + " at " +
-         std::string(sweep::SignedDecimal(line).View()) + "\r\n\r\n";
-}
-
-bool IsConsoleWrite(const Call& call) {
-  return call.purpose == Purpose::kConsole && call.entry == Entry::kWriteFile;
-}
-
 // The tree and console that the clean run's log says a faulted run leaves.
-class Oracle {
+class Oracle final : public SweepOracle<Call> {
  public:
-  Oracle(const std::vector<Call>& clean, const Tree& reference, const Tree& swept)
-      : clean_(clean), reference_(reference), swept_(swept) {}
-
-  struct Expected {
-    std::string console;
-    Tree tree;
-  };
-
-  Expected For(std::size_t k, const Case& c) const {
-    const Call& call = clean_[k];
-    switch (c.effect.kind) {
-      case K::kSame:
-        return {ConsoleWithout(""), TreeCutAt(clean_.size())};
-      case K::kDevice: {
-        Expected expected = Device(k, c.effect.number, c.effect.line);
-        if (c.injection.kind == IK::kTorn && call.entry == Entry::kWriteFile &&
-            c.injection.moved > 186) {
-          expected.tree[call.subject] = swept_.at(call.subject);  // the attribute byte went
-        }
-        return expected;
-      }
-      case K::kWriteProtect: {
-        const std::size_t rewrite = IndexOf(Entry::kWriteFile, call.subject);
-        if (rewrite == clean_.size()) {
-          return {ConsoleWithout(""), TreeCutAt(clean_.size())};
-        }
-        return Device(rewrite, 70, 1090);
-      }
-      case K::kSkip: {
-        Tree tree = TreeCutAt(clean_.size());
-        Unchanged(tree, call.subject);
-        return {ConsoleWithout(call.subject), tree};
-      }
-      case K::kWriteFailed: {
-        Tree tree = TreeCutAt(clean_.size());
-        if (c.injection.moved <= 186) {  // the attribute byte never went
-          Unchanged(tree, call.subject);
-        }
-        return {ConsoleReplacing(call.subject, "Stripping #", "Write failed #"), tree};
-      }
-      case K::kLineLost: {
-        // The line of this write, or of the write the failed handle was asked for.
-        std::size_t lost = k;
-        while (lost < clean_.size() && !IsConsoleWrite(clean_[lost])) {
-          ++lost;
-        }
-        std::string console;
-        for (std::size_t i = 0; i < clean_.size(); ++i) {
-          if (i != lost && IsConsoleWrite(clean_[i])) {
-            console += clean_[i].bytes;
-          }
-        }
-        return {console, TreeCutAt(clean_.size())};
-      }
-      case K::kConfigError:
-        return {Report(c.effect.number, 2, false), reference_};
-      case K::kNoConfig:
-        return {std::string(kBanner) + "Processing  ...\r\n\r\n" + std::string(kNoFiles),
-                reference_};
-      case K::kFindsNothing:
-        return {ConsoleBefore(k) + std::string(kNoFiles), reference_};
-      case K::kSearchEnds:
-        // Before the first entry found, the search's start itself fails: nothing found.
-        return {ConsoleBefore(k) + std::string(call.found == 0 ? kNoFiles : kEndOfScan),
-                TreeCutAt(k)};
-    }
-    return {};
-  }
-
-  std::size_t IndexOf(Entry entry, const std::string& subject) const {
-    for (std::size_t i = 0; i < clean_.size(); ++i) {
-      if (clean_[i].entry == entry && clean_[i].subject == subject) {
-        return i;
-      }
-    }
-    return clean_.size();
-  }
+  using SweepOracle::SweepOracle;
 
  private:
-  Expected Device(std::size_t at, int number, int line) const {
-    const std::string before = ConsoleBefore(at);
-    return {before + Report(number, line, !before.empty()), TreeCutAt(at)};
+  bool WritesConsole(const Call& call) const override {
+    return call.purpose == Purpose::kConsole && call.entry == Entry::kWriteFile;
   }
 
-  std::string ConsoleBefore(std::size_t k) const {
-    std::string console;
-    for (std::size_t i = 0; i < k; ++i) {
-      if (IsConsoleWrite(clean_[i])) {
-        console += clean_[i].bytes;
-      }
-    }
-    return console;
+  bool Rewrites(const Call& call) const override {
+    return call.entry == Entry::kWriteFile && call.purpose == Purpose::kMessage;
   }
 
-  // Whether call `i` comes while `subject` is in hand: between its first and last calls.
-  bool InSpan(std::size_t i, const std::string& subject) const {
-    std::size_t first = clean_.size();
-    std::size_t last = 0;
-    for (std::size_t j = 0; j < clean_.size(); ++j) {
-      if (clean_[j].subject == subject) {
-        first = std::min(first, j);
-        last = j;
-      }
-    }
-    return !subject.empty() && i > first && i < last;
-  }
-
-  // The clean console without the lines written while `subject` was in hand.
-  std::string ConsoleWithout(const std::string& subject) const {
-    std::string console;
-    for (std::size_t i = 0; i < clean_.size(); ++i) {
-      if (IsConsoleWrite(clean_[i]) && !InSpan(i, subject)) {
-        console += clean_[i].bytes;
-      }
-    }
-    return console;
-  }
-
-  std::string ConsoleReplacing(const std::string& subject, std::string_view from,
-                               std::string_view to) const {
-    std::string console;
-    for (std::size_t i = 0; i < clean_.size(); ++i) {
-      if (!IsConsoleWrite(clean_[i])) {
-        continue;
-      }
-      std::string bytes = clean_[i].bytes;
-      if (InSpan(i, subject) && bytes.starts_with(from)) {
-        bytes = std::string(to) + bytes.substr(from.size());
-      }
-      console += bytes;
-    }
-    return console;
-  }
-
-  // The swept bytes for every file the clean run rewrote before call `cut`, the
-  // reference's for the rest.
-  Tree TreeCutAt(std::size_t cut) const {
-    Tree tree = reference_;
-    for (std::size_t i = 0; i < cut && i < clean_.size(); ++i) {
-      if (clean_[i].entry == Entry::kWriteFile && clean_[i].purpose == Purpose::kMessage) {
-        tree[clean_[i].subject] = swept_.at(clean_[i].subject);
-      }
-    }
-    return tree;
-  }
-
-  void Unchanged(Tree& tree, const std::string& subject) const {
-    if (reference_.count(subject) != 0) {
-      tree[subject] = reference_.at(subject);
-    }
-  }
-
-  const std::vector<Call>& clean_;
-  const Tree& reference_;
-  const Tree& swept_;
+  // Before the first entry found, the search's start itself fails: nothing found.
+  bool FoundNothing(std::size_t k) const override { return clean_[k].found == 0; }
 };
-
-// Whether `now` is `before` or `before` with In transit cleared at offset 186 of an
-// eligible message and no other byte changed.
-bool ChangedOnlyAsAllowed(const std::string& name, const std::string& before,
-                          const std::string& now) {
-  if (now == before) {
-    return true;
-  }
-  if (now.size() != before.size() || before.size() < 190 || !name.starts_with("net/")) {
-    return false;
-  }
-  const auto low = static_cast<std::uint8_t>(before[186]);
-  const bool eligible = (low & 0x20) != 0 && (low & 0x0C) == 0;
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    if (i != 186 && now[i] != before[i]) {
-      return false;
-    }
-  }
-  return eligible && static_cast<std::uint8_t>(now[186]) == (low & 0xDF);
-}
-
-// The number texts of the "Stripping #" lines of a console.
-std::vector<std::string> StrippedNumbers(const std::string& console) {
-  std::vector<std::string> numbers;
-  constexpr std::string_view kStripping = "Stripping #";
-  for (std::size_t at = console.find(kStripping); at != std::string::npos;
-       at = console.find(kStripping, at + 1)) {
-    const std::size_t first = at + kStripping.size();
-    numbers.push_back(console.substr(first, console.find("\r\n", first) - first));
-  }
-  return numbers;
-}
 
 // The reference with a directory named like a message as well.
 void BuildTree(const TempTree& tree) {
@@ -1187,7 +979,7 @@ class Win32CallSweep : public testing::TestWithParam<SweepCase> {
         const Outcome run = RunSweep(recorder);
         const Tree after = tree.Snapshot();
         Check(run, after, clean, reference, k, context);
-        const Oracle::Expected expected = oracle.For(k, c);
+        const Oracle::Expected expected = oracle.For(k, c.effect, c.injection.moved);
         if (!param.gone) {
           CheckExpected(run, after, expected, context);
         } else {
@@ -1227,26 +1019,8 @@ class Win32CallSweep : public testing::TestWithParam<SweepCase> {
     if (run.handles_left != 0) {
       Violation(std::to_string(run.handles_left) + " handles left open", context);
     }
-    for (const auto& [name, bytes] : reference) {
-      const auto it = after.find(name);
-      if (it == after.end()) {
-        Violation("lost " + name, context);
-      } else if (!ChangedOnlyAsAllowed(name, bytes, it->second)) {
-        Violation("corrupted " + name, context);
-      }
-    }
-    if (after.size() != reference.size()) {
-      Violation("files created or lost", context);
-    }
-    for (const std::string& number : StrippedNumbers(run.console)) {
-      bool changed = false;
-      for (const auto& [name, bytes] : reference) {
-        const std::string stem = name.substr(0, name.rfind('.'));
-        changed = changed || (stem == "net/" + number && after.at(name) != bytes);
-      }
-      if (!changed) {
-        Violation("reported as stripped but not changed: #" + number, context);
-      }
+    for (const std::string& broken : BrokenInvariants(reference, after, run.console)) {
+      Violation(broken, context);
     }
   }
 
@@ -1254,9 +1028,7 @@ class Win32CallSweep : public testing::TestWithParam<SweepCase> {
   void CheckExpected(const Outcome& run, const Tree& after, const Oracle::Expected& expected,
                      const std::string& context) {
     if (run.console != expected.console) {
-      Violation("console\n" + ::testing::PrintToString(run.console) + "\nexpected\n" +
-                    ::testing::PrintToString(expected.console),
-                context);
+      Violation(ConsoleMismatch(run.console, expected.console), context);
     }
     for (const auto& [name, bytes] : expected.tree) {
       const auto it = after.find(name);
@@ -1276,9 +1048,7 @@ class Win32CallSweep : public testing::TestWithParam<SweepCase> {
     const K kind = c.effect.kind;
     if (kind == K::kDevice || kind == K::kConfigError || kind == K::kFindsNothing) {
       if (run.console != single.console) {
-        Violation("console\n" + ::testing::PrintToString(run.console) + "\nexpected\n" +
-                      ::testing::PrintToString(single.console),
-                  context);
+        Violation(ConsoleMismatch(run.console, single.console), context);
       }
       return;
     }
