@@ -100,35 +100,15 @@ for script in msgsweep-event msgsweep-log; do
   grep -q "^bindir='/usr/bin'" "$work/root/usr/share/doc/msgsweep/examples/$script" ||
     fail "the packaged $script does not run /usr/bin/msgsweep"
 done
+# One run of the program as packaged on a copy of the sample netmail, every console byte
+# and every file checked (scripts/sample_sweep.sh).
 if [ "$target_native" = 1 ]; then
   install_package
-  program=(/usr/bin/msgsweep)
+  scripts/sample_sweep.sh /usr/bin/msgsweep
 else
   check_foreign_program "$work/root/usr/bin/msgsweep"
-  program=("${target_run[@]}" "$work/root/usr/bin/msgsweep")
+  scripts/sample_sweep.sh "$work/root/usr/bin/msgsweep" "${target_run[@]}"
 fi
-
-# One run of the installed program on a copy of the sample netmail.
-mkdir "$work/netmail" "$work/before"
-python3 scripts/make_samples.py "$work/netmail"
-cp -p "$work/netmail"/* "$work/before/"
-(cd "$work/netmail" && "${program[@]}" </dev/null >"$work/out" 2>"$work/err") ||
-  fail "msgsweep ended with status $?"
-[ ! -s "$work/err" ] || fail "msgsweep wrote to standard error: $(cat "$work/err")"
-for line in "Stripping #1" "End of Scan "; do
-  grep -qxF "$line"$'\r' "$work/out" || fail "no line \"$line\" in the output: $(od -c "$work/out")"
-done
-# Only the messages to strip change, and each only at offset 186 (cmp counts from 1).
-for f in "$work/before"/*; do
-  name=$(basename "$f")
-  diff=$(cmp -l "$f" "$work/netmail/$name" || true)
-  case $name in
-    1.MSG | 5.MSG | 0012.MSG) [ "$(awk '{print $1}' <<<"$diff")" = 187 ] ||
-      fail "$name: expected a change at offset 186 alone, got: $diff" ;;
-    *) [ -z "$diff" ] || fail "$name changed: $diff" ;;
-  esac
-done
-say "the packaged msgsweep (${program[*]}) swept the samples"
 
 # The manual page as packaged renders without a warning.
 if ! command -v man >/dev/null; then
