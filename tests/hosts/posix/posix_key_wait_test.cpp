@@ -116,6 +116,21 @@ using testsupport::PrintTo;
 
 class EndingSignalTest : public ::testing::TestWithParam<EndingSignal> {};
 
+// Polls the terminal until the key wait has switched echo off, for three seconds at most.
+bool WaitHasBegun(int slave) {
+  for (int i = 0; i < 300; ++i) {
+    termios during{};
+    if (::tcgetattr(slave, &during) != 0) {
+      return false;
+    }
+    if ((during.c_lflag & ECHO) == 0) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // A signal that ends the process during the key wait puts the terminal back first; the
 // process still ends by that signal, as the parent sees it.
 TEST_P(EndingSignalTest, RestoresTheTerminalAndStillEndsTheProcess) {
@@ -148,15 +163,7 @@ TEST_P(EndingSignalTest, RestoresTheTerminalAndStillEndsTheProcess) {
     ::_exit(0);
   }
   // Inside the wait once echo is off.
-  termios during{};
-  for (int i = 0; i < 300; ++i) {
-    ASSERT_EQ(::tcgetattr(slave, &during), 0);
-    if ((during.c_lflag & ECHO) == 0) {
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(during.c_lflag & ECHO, 0U) << "the wait had not begun";
+  EXPECT_TRUE(WaitHasBegun(slave)) << "the wait had not begun";
   ::kill(pid, signal_number);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -207,15 +214,7 @@ TEST_P(IgnoredSignalTest, StaysIgnoredDuringTheWait) {
     ::sigaction(c.number, nullptr, &after);
     ::_exit(after.sa_handler == SIG_IGN ? 0 : 3);
   }
-  termios during{};
-  for (int i = 0; i < 300; ++i) {
-    ASSERT_EQ(::tcgetattr(slave, &during), 0);
-    if ((during.c_lflag & ECHO) == 0) {
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(during.c_lflag & ECHO, 0U) << "the wait had not begun";
+  EXPECT_TRUE(WaitHasBegun(slave)) << "the wait had not begun";
   ::kill(pid, c.number);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int status = 0;
