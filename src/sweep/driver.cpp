@@ -126,12 +126,12 @@ void SweepDirectory(SweepState& s) {
   if (Leaving(s)) {
     return;
   }
-  // Every other status the search ends with counts as no files.
-  OutOfResources(s, s.IoStatus);
-  if (Leaving(s)) {
-    return;
-  }
   if (s.IoStatus != 0) {
+    // No handle or no memory ends the run; every other status counts as no files.
+    OutOfResources(s, s.IoStatus);
+    if (Leaving(s)) {
+      return;
+    }
     Show(s, kLineHeader, {});
     if (Leaving(s)) {
       return;
@@ -153,11 +153,12 @@ void SweepDirectory(SweepState& s) {
     if (Leaving(s)) {
       return;
     }
-    OutOfResources(s, s.IoStatus);
-    if (Leaving(s)) {
-      return;
-    }
     if (s.IoStatus != 0) {
+      // No handle or no memory ends the run; every other status ends the scan.
+      OutOfResources(s, s.IoStatus);
+      if (Leaving(s)) {
+        return;
+      }
       break;
     }
     ProcessFile(s);
